@@ -1,0 +1,66 @@
+#include "support/testsupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+const std::string& ScratchRoot() {
+    static const std::string root = [] {
+        char pattern[] = "/tmp/setup-test-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) std::abort();
+        return std::string(made);
+    }();
+    return root;
+}
+
+std::string MakeTempDir() {
+    static std::atomic<int> counter{0};
+    std::string name = "dir";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) name = info->name();
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    fs::path dir = fs::path(ScratchRoot()) / "tmp" / (name + "-" + std::to_string(counter++));
+    fs::create_directories(dir);
+    return dir.string();
+}
+
+void WriteFile(const std::string& hostPath, const std::string& bytes) {
+    fs::create_directories(fs::path(hostPath).parent_path());
+    std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& hostPath) {
+    std::ifstream in(hostPath, std::ios::binary);
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    return buffer.str();
+}
+
+}  // namespace testsupport
+
+int main(int argc, char** argv) {
+    // Point the platform at a prefix of our own before anything touches it, and keep tests from ever waiting for
+    // a person at a message box.
+    const std::string prefix = testsupport::ScratchRoot() + "/prefix";
+    setenv("WINEPREFIX", prefix.c_str(), 1);
+    setenv("XDG_DATA_HOME", (testsupport::ScratchRoot() + "/xdg").c_str(), 1);
+    if (!getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    if (!getenv("SETUP_KEEP_SCRATCH")) {
+        std::error_code ignored;
+        fs::remove_all(testsupport::ScratchRoot(), ignored);
+    }
+    return result;
+}
