@@ -64,6 +64,9 @@ int StrUpper(char* text);
 int StrLower(char* text);
 int StrFormat(char* destination, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int StrFormatV(char* destination, const char* format, va_list values);
+// As StrFormat into a buffer of `size` bytes: the text is cut to fit and always terminated; answers the length
+// written.
+int StrFormatN(char* destination, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int StrToInt(int32_t* value, const char* text);
 int StrSplit(char* destination, const char* source, const char* delimiters);
 int StripComments(char* destination, const char* source, int* inComment);
