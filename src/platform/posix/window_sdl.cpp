@@ -1,0 +1,417 @@
+// Windows on SDL2: a window surface that takes the toolkit's 32-bit pixels, the event queue split per window,
+// the idle wait, mouse capture and the keyboard state.
+#include <SDL2/SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace plat {
+
+class Window : public PresentTarget {
+  public:
+    void PutPixels(int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels,
+                   int32_t stride) override {
+        WindowPresent(this, pixels, stride, x, y, width, height);
+    }
+
+    SDL_Window* sdl = nullptr;
+    uint32_t id = 0;
+    bool enabled = true;
+    std::deque<SDL_Event> pending;  // events taken from SDL's queue for this window, not yet delivered
+};
+
+namespace {
+
+std::vector<Window*> g_windows;
+bool g_videoStarted = false;
+WindowStats g_stats{};
+
+Window* FindWindow(uint32_t id) {
+    for (Window* window : g_windows)
+        if (window->id == id) return window;
+    return nullptr;
+}
+
+bool StartVideo() {
+    if (g_videoStarted) return true;
+    // Ctrl-C and termination signals keep their normal meaning; a click that activates the window also counts.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    SDL_StopTextInput();  // keys are read as keys; no input method is needed
+    g_videoStarted = true;
+    return true;
+}
+
+void StopVideoWhenUnused() {
+    if (!g_videoStarted || !g_windows.empty()) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_videoStarted = false;
+}
+
+// Takes every event out of SDL's queue and files it with the window it belongs to; the rest is dropped.
+void DistributeEvents() {
+    SDL_PumpEvents();
+    SDL_Event events[64];
+    for (;;) {
+        const int count = SDL_PeepEvents(events, 64, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        if (count <= 0) break;
+        for (int i = 0; i < count; ++i) {
+            const SDL_Event& event = events[i];
+            uint32_t windowId = 0;
+            switch (event.type) {
+                case SDL_WINDOWEVENT:
+                    windowId = event.window.windowID;
+                    break;
+                case SDL_MOUSEMOTION:
+                    windowId = event.motion.windowID;
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                case SDL_MOUSEBUTTONUP:
+                    windowId = event.button.windowID;
+                    break;
+                case SDL_MOUSEWHEEL:
+                    windowId = event.wheel.windowID;
+                    break;
+                case SDL_KEYDOWN:
+                case SDL_KEYUP:
+                    windowId = event.key.windowID;
+                    break;
+                default:
+                    continue;
+            }
+            if (Window* window = FindWindow(windowId)) window->pending.push_back(event);
+        }
+    }
+}
+
+bool ButtonOf(uint8_t sdlButton, MouseButton* button) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT:
+            *button = MouseButton::Left;
+            return true;
+        case SDL_BUTTON_RIGHT:
+            *button = MouseButton::Right;
+            return true;
+        case SDL_BUTTON_MIDDLE:
+            *button = MouseButton::Middle;
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Turns one SDL event into the window's own event; false when it means nothing to the program.
+bool Translate(Window* window, const SDL_Event& in, WindowEvent* out) {
+    *out = WindowEvent{};
+    switch (in.type) {
+        case SDL_WINDOWEVENT:
+            if (in.window.event == SDL_WINDOWEVENT_CLOSE) {
+                if (!window->enabled) return false;  // a disabled window cannot be closed by the user
+                out->kind = WindowEventKind::Close;
+                return true;
+            }
+            if (in.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                out->kind = WindowEventKind::Expose;
+                SDL_GetWindowSize(window->sdl, &out->right, &out->bottom);
+                return true;
+            }
+            return false;
+        case SDL_MOUSEMOTION:
+            if (!window->enabled) return false;
+            out->kind = WindowEventKind::MouseMove;
+            out->x = in.motion.x;
+            out->y = in.motion.y;
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (!window->enabled || !ButtonOf(in.button.button, &out->button)) return false;
+            if (in.type == SDL_MOUSEBUTTONUP)
+                out->kind = WindowEventKind::ButtonUp;
+            else  // every second click of a series is a double-click, as the system counts them
+                out->kind = (in.button.clicks >= 2 && in.button.clicks % 2 == 0) ? WindowEventKind::ButtonDoubleClick
+                                                                                 : WindowEventKind::ButtonDown;
+            out->x = in.button.x;
+            out->y = in.button.y;
+            return true;
+        case SDL_MOUSEWHEEL: {
+            if (!window->enabled || in.wheel.y == 0) return false;
+            const int32_t notches = in.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -in.wheel.y : in.wheel.y;
+            out->kind = WindowEventKind::Wheel;
+            out->wheelDelta = notches * 120;
+            out->x = in.wheel.mouseX;
+            out->y = in.wheel.mouseY;
+            return true;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            if (!window->enabled) return false;
+            const uint16_t mod = in.key.keysym.mod;
+            const uint32_t key = VirtualKeyFromHost(in.key.keysym.scancode, in.key.keysym.sym, (mod & KMOD_NUM) != 0);
+            if (key == 0) return false;
+            // Alt combinations, Alt itself and F10 belong to the system's menu keys and never reach the program.
+            const bool altOnly = (mod & KMOD_ALT) && !(mod & KMOD_CTRL);
+            if (key == 0x12 || key == 0x79 || altOnly) return false;
+            out->kind = in.type == SDL_KEYDOWN ? WindowEventKind::KeyDown : WindowEventKind::KeyUp;
+            out->virtualKey = key;
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool DisplayAvailable() {
+    const char* driver = getenv("SDL_VIDEODRIVER");
+    if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy") || !strcmp(driver, "evdev"))) return false;
+    const char* x11 = getenv("DISPLAY");
+    const char* wayland = getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+Window* WindowCreate(const char* title, int32_t width, int32_t height, uint32_t options, const WindowIcon* icon) {
+    if (!StartVideo()) return nullptr;
+    uint32_t flags = SDL_WINDOW_SHOWN;
+    if (options & kWindowBorderless) flags |= SDL_WINDOW_BORDERLESS;
+    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       width > 0 ? width : 1, height > 0 ? height : 1, flags);
+    if (!sdl) {
+        StopVideoWhenUnused();
+        return nullptr;
+    }
+    auto* window = new Window;
+    window->sdl = sdl;
+    window->id = SDL_GetWindowID(sdl);
+    g_windows.push_back(window);
+
+    if (icon && icon->pixels && icon->width > 0 && icon->height > 0) {
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(icon->pixels), icon->width, icon->height, 32,
+                                               icon->width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (surface) {
+            SDL_SetWindowIcon(sdl, surface);
+            SDL_FreeSurface(surface);
+        }
+    }
+    // Start from black, the colour of a desktop that nothing has been drawn on yet.
+    if (SDL_Surface* surface = SDL_GetWindowSurface(sdl)) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_UpdateWindowSurface(sdl);
+    }
+    return window;
+}
+
+void WindowDestroy(Window* window) {
+    if (!window) return;
+    for (size_t i = 0; i < g_windows.size(); ++i) {
+        if (g_windows[i] == window) {
+            g_windows.erase(g_windows.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    }
+    SDL_DestroyWindow(window->sdl);
+    delete window;
+    StopVideoWhenUnused();
+}
+
+bool WindowPresent(Window* window, const uint32_t* pixels, int32_t stride, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (!window || !pixels || w <= 0 || h <= 0) return false;
+    SDL_Surface* surface = SDL_GetWindowSurface(window->sdl);
+    if (!surface) return false;
+    // Clip the block to the client area, moving the source start with it.
+    int32_t sx = 0, sy = 0;
+    if (x < 0) sx = -x, w += x, x = 0;
+    if (y < 0) sy = -y, h += y, y = 0;
+    if (x + w > surface->w) w = surface->w - x;
+    if (y + h > surface->h) h = surface->h - y;
+    if (w <= 0 || h <= 0) return false;
+
+    const uint32_t* source = pixels + static_cast<size_t>(sy) * static_cast<size_t>(stride) + sx;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    auto* target = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch + x * 4u;
+    const uint32_t format = surface->format->format;
+    if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+        for (int32_t row = 0; row < h; ++row)
+            memcpy(target + static_cast<size_t>(row) * surface->pitch, source + static_cast<size_t>(row) * stride,
+                   static_cast<size_t>(w) * 4);
+    } else {
+        target = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch +
+                 x * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, source, stride * 4, format, target, surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    const SDL_Rect rect{x, y, w, h};
+    SDL_UpdateWindowSurfaceRects(window->sdl, &rect, 1);
+    g_stats.presents++;
+    g_stats.pixels += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+    return true;
+}
+
+PresentTarget* WindowTarget(Window* window) {
+    return window;
+}
+
+uint32_t WindowReadPixel(Window* window, int32_t x, int32_t y) {
+    if (!window) return 0;
+    SDL_Surface* surface = SDL_GetWindowSurface(window->sdl);
+    if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return 0;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return 0;
+    const uint8_t* at = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch +
+                        x * surface->format->BytesPerPixel;
+    uint32_t value = 0;
+    memcpy(&value, at, surface->format->BytesPerPixel);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    uint8_t r, g, b;
+    SDL_GetRGB(value, surface->format, &r, &g, &b);
+    return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+}
+
+void WindowPumpEvents(Window* window, WindowEventHandler handler, void* context) {
+    if (!window) return;
+    DistributeEvents();
+    const uint32_t id = window->id;
+    // The handler may destroy this window or make others; look it up again after every delivery.
+    for (Window* current = window; current && !current->pending.empty(); current = FindWindow(id)) {
+        const SDL_Event event = current->pending.front();
+        current->pending.pop_front();
+        WindowEvent translated;
+        if (!Translate(current, event, &translated)) continue;
+        g_stats.eventsDelivered++;
+        if (handler) handler(context, translated);
+    }
+}
+
+bool WindowWaitEvent(uint32_t milliseconds) {
+    if (g_windows.empty()) return false;
+    for (Window* window : g_windows)
+        if (!window->pending.empty()) return true;
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds));
+    return true;
+}
+
+void WindowEnable(Window* window, bool enable) {
+    if (window) window->enabled = enable;
+}
+
+bool WindowIsEnabled(Window* window) {
+    return window && window->enabled;
+}
+
+void WindowRaise(Window* window) {
+    if (window) SDL_RaiseWindow(window->sdl);
+}
+
+void WindowCaptureMouse(Window* window, bool capture) {
+    // Not every video driver can capture (the headless ones cannot); the program works the same without it.
+    if (window) SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE);
+}
+
+uint32_t KeyModifierState() {
+    const SDL_Keymod mod = SDL_GetModState();
+    uint32_t state = 0;
+    if (mod & KMOD_LSHIFT) state |= kKeyLeftShift;
+    if (mod & KMOD_RSHIFT) state |= kKeyRightShift;
+    if (mod & KMOD_LCTRL) state |= kKeyLeftCtrl;
+    if (mod & KMOD_RCTRL) state |= kKeyRightCtrl;
+    if (mod & KMOD_LALT) state |= kKeyLeftAlt;
+    if (mod & KMOD_RALT) state |= kKeyRightAlt;
+    if (mod & KMOD_CAPS) state |= kKeyCapsLock;
+    if (mod & KMOD_NUM) state |= kKeyNumLock;
+    if (mod & KMOD_SCROLL) state |= kKeyScrollLock;
+    return state;
+}
+
+namespace {
+
+// The program's texts are in the Windows Western code page; SDL shows UTF-8.
+std::string Utf8FromWestern(const char* text) {
+    static const uint16_t k80to9F[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                         0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    std::string out;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; ++p) {
+        uint32_t c = *p;
+        if (c >= 0x80 && c < 0xA0) c = k80to9F[c - 0x80];
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool DisplayMessageBox(const char* text, const char* caption, Buttons buttons, Answer* answer) {
+    if (!DisplayAvailable()) return false;
+    struct Choice {
+        const char* label;
+        Answer answer;
+    };
+    Choice choices[2];
+    int count = 0;
+    switch (buttons) {
+        case Buttons::Ok:
+            choices[count++] = {"OK", Answer::Ok};
+            break;
+        case Buttons::RetryCancel:
+            choices[count++] = {"Retry", Answer::Retry};
+            choices[count++] = {"Cancel", Answer::Cancel};
+            break;
+        case Buttons::YesNo:
+            choices[count++] = {"Yes", Answer::Yes};
+            choices[count++] = {"No", Answer::No};
+            break;
+        case Buttons::OkCancel:
+            choices[count++] = {"OK", Answer::Ok};
+            choices[count++] = {"Cancel", Answer::Cancel};
+            break;
+    }
+    // Return picks the first button, Escape (and closing the box) the last, as on the system the program knew.
+    SDL_MessageBoxButtonData data[2];
+    for (int i = 0; i < count; ++i) {
+        data[i].flags = 0;
+        if (i == 0) data[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (i == count - 1) data[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        data[i].buttonid = i;
+        data[i].text = choices[i].label;
+    }
+    const std::string utf8Text = Utf8FromWestern(text);
+    const std::string utf8Caption = Utf8FromWestern(caption);
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_INFORMATION;
+    box.title = utf8Caption.c_str();
+    box.message = utf8Text.c_str();
+    box.numbuttons = count;
+    box.buttons = data;
+    int pressed = -1;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0) return false;
+    if (pressed < 0 || pressed >= count) pressed = count - 1;
+    *answer = choices[pressed].answer;
+    return true;
+}
+
+uint32_t WindowSystemId(Window* window) {
+    return window ? window->id : 0;
+}
+
+WindowStats GetWindowStats() {
+    return g_stats;
+}
+
+}  // namespace plat
