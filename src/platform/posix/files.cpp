@@ -1,0 +1,277 @@
+// Files, folders and attributes by Windows path. Read-only is the absence of the owner's write bit and is
+// enforced here as the system enforces it (also for a superuser, whom the host would let through).
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "platform/posix/internal.h"
+
+namespace plat::posix {
+namespace {
+
+struct OpenFile {
+    int fd = -1;
+    ~OpenFile() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+HandleTable<OpenFile>& Files() {
+    static HandleTable<OpenFile> table;
+    return table;
+}
+
+std::atomic<uint32_t> gNextHandle{0};
+
+bool IsReadOnly(const struct stat& info) {
+    return !S_ISLNK(info.st_mode) && !(info.st_mode & S_IWUSR);
+}
+
+bool WriteAll(int fd, const void* buffer, size_t count) {
+    const char* bytes = static_cast<const char*>(buffer);
+    while (count > 0) {
+        const ssize_t written = write(fd, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+std::string ParentOf(const std::string& hostPath) {
+    const size_t slash = hostPath.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+// Copies the bytes, permissions and last-write time of one open file to another.
+bool CopyContents(int from, int to, const struct stat& info) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(from, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) break;
+        if (!WriteAll(to, buffer, static_cast<size_t>(got))) return false;
+    }
+    fchmod(to, info.st_mode & 07777);
+    const timespec times[2] = {info.st_atim, info.st_mtim};
+    futimens(to, times);
+    return true;
+}
+
+}  // namespace
+
+Handle NewHandle() {
+    for (;;) {
+        const uint32_t handle = ++gNextHandle;
+        if (handle != kNoHandle && handle != 0xFFFFFFFFu) return handle;
+    }
+}
+
+}  // namespace plat::posix
+
+namespace plat {
+
+using namespace posix;
+
+Handle FileOpen(const char* winPath, OpenMode mode, bool sequential) {
+    std::string host;
+    if (!ResolvePath(winPath, &host)) return kNoHandle;
+    struct stat info;
+    const bool exists = stat(host.c_str(), &info) == 0;
+    if (exists && S_ISDIR(info.st_mode)) return kNoHandle;
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case OpenMode::Read:
+            flags |= O_RDONLY;
+            break;
+        case OpenMode::ReadWrite:
+            if (exists && IsReadOnly(info)) return kNoHandle;
+            flags |= O_RDWR;
+            break;
+        case OpenMode::Create:
+            if (exists && IsReadOnly(info)) return kNoHandle;
+            flags |= O_RDWR | O_CREAT | O_TRUNC;
+            break;
+    }
+    auto file = std::make_shared<OpenFile>();
+    do {
+        file->fd = open(host.c_str(), flags, 0666);
+    } while (file->fd < 0 && errno == EINTR);
+    if (file->fd < 0) return kNoHandle;
+    if (sequential) posix_fadvise(file->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return Files().Add(std::move(file));
+}
+
+int64_t FileRead(Handle handle, void* buffer, uint32_t count) {
+    const auto file = Files().Get(handle);
+    if (!file || (!buffer && count)) return -1;
+    char* bytes = static_cast<char*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t got = read(file->fd, bytes + done, count - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return done ? static_cast<int64_t>(done) : -1;
+        if (got == 0) break;
+        done += static_cast<uint32_t>(got);
+    }
+    return done;
+}
+
+bool FileWrite(Handle handle, const void* buffer, uint32_t count) {
+    const auto file = Files().Get(handle);
+    if (!file || (!buffer && count)) return false;
+    return WriteAll(file->fd, buffer, count);
+}
+
+int64_t FileSeek(Handle handle, int64_t offset, int origin) {
+    const auto file = Files().Get(handle);
+    if (!file) return -1;
+    const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+    if (whence < 0) return -1;
+    const off_t position = lseek(file->fd, offset, whence);
+    return position < 0 ? -1 : static_cast<int64_t>(position);
+}
+
+int64_t FileSize(Handle handle) {
+    const auto file = Files().Get(handle);
+    struct stat info;
+    if (!file || fstat(file->fd, &info) != 0) return -1;
+    return info.st_size;
+}
+
+bool FileFlush(Handle handle) {
+    const auto file = Files().Get(handle);
+    return file && fsync(file->fd) == 0;
+}
+
+bool FileClose(Handle handle) {
+    return Files().Remove(handle) != nullptr;
+}
+
+Result FileDelete(const char* winPath) {
+    std::string host;
+    if (!ResolvePath(winPath, &host)) return Result::Failed;
+    struct stat info;
+    if (lstat(host.c_str(), &info) != 0) {
+        // A missing file is told apart from a missing folder on its way, as the system does.
+        struct stat parent;
+        const bool parentIsFolder = stat(ParentOf(host).c_str(), &parent) == 0 && S_ISDIR(parent.st_mode);
+        return errno == ENOENT && parentIsFolder ? Result::NotFound : Result::Failed;
+    }
+    if (S_ISDIR(info.st_mode) || IsReadOnly(info)) return Result::Failed;
+    return unlink(host.c_str()) == 0 ? Result::Ok : Result::Failed;
+}
+
+bool FileMove(const char* from, const char* to) {
+    std::string source, target;
+    if (!ResolvePath(from, &source) || !ResolvePath(to, &target)) return false;
+    struct stat info, existing;
+    if (lstat(source.c_str(), &info) != 0) return false;
+    if (lstat(target.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode) || IsReadOnly(existing)) return false;
+        if (S_ISDIR(info.st_mode)) return false;
+    }
+    if (rename(source.c_str(), target.c_str()) == 0) return true;
+    if (errno != EXDEV || !S_ISREG(info.st_mode)) return false;
+    // Another volume: copy, then remove the original.
+    if (!FileCopy(from, to, false)) return false;
+    return unlink(source.c_str()) == 0;
+}
+
+bool FileCopy(const char* from, const char* to, bool failIfExists) {
+    std::string source, target;
+    if (!ResolvePath(from, &source) || !ResolvePath(to, &target)) return false;
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat info, existing;
+    if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(in);
+        return false;
+    }
+    if (stat(target.c_str(), &existing) == 0) {
+        const bool refused = failIfExists || S_ISDIR(existing.st_mode) || IsReadOnly(existing) ||
+                             (existing.st_dev == info.st_dev && existing.st_ino == info.st_ino);
+        if (refused) {
+            close(in);
+            return false;
+        }
+    }
+    const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0), 0666);
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    bool ok = CopyContents(in, out, info);
+    close(in);
+    if (close(out) != 0) ok = false;
+    if (!ok) unlink(target.c_str());
+    return ok;
+}
+
+bool FolderCreate(const char* winPath) {
+    std::string host;
+    return ResolvePath(winPath, &host) && mkdir(host.c_str(), 0777) == 0;
+}
+
+bool FolderRemove(const char* winPath) {
+    std::string host;
+    if (!ResolvePath(winPath, &host) || IsDriveRootPath(winPath)) return false;
+    struct stat info;
+    if (lstat(host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    return rmdir(host.c_str()) == 0;
+}
+
+bool IsFolder(const char* winPath) {
+    std::string host;
+    struct stat info;
+    return ResolvePath(winPath, &host) && stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool Exists(const char* winPath) {
+    std::string host;
+    struct stat info;
+    return ResolvePath(winPath, &host) && lstat(host.c_str(), &info) == 0;
+}
+
+uint32_t GetAttributes(const char* winPath) {
+    std::string host;
+    struct stat info;
+    if (!ResolvePath(winPath, &host) || lstat(host.c_str(), &info) != 0) return kInvalidAttributes;
+    const size_t slash = host.rfind('/');
+    return AttributesOf(info, host.substr(slash == std::string::npos ? 0 : slash + 1));
+}
+
+bool SetAttributes(const char* winPath, uint32_t attributes) {
+    std::string host;
+    struct stat info;
+    if (!ResolvePath(winPath, &host) || lstat(host.c_str(), &info) != 0) return false;
+    if (S_ISLNK(info.st_mode)) return true;  // a link carries no read-only bit of its own
+    mode_t mode = info.st_mode & 07777;
+    mode = (attributes & kAttrReadOnly) ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
+    return mode == (info.st_mode & 07777) || chmod(host.c_str(), mode) == 0;
+}
+
+}  // namespace plat
+
+namespace plat::posix {
+
+uint32_t AttributesOf(const struct stat& info, const std::string& name) {
+    uint32_t attributes = 0;
+    if (S_ISLNK(info.st_mode)) {
+        attributes = kAttrReparsePoint;
+    } else if (S_ISDIR(info.st_mode)) {
+        attributes = kAttrDirectory;
+    } else {
+        attributes = kAttrArchive;
+    }
+    if (IsReadOnly(info)) attributes |= kAttrReadOnly;
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..") attributes |= kAttrHidden;
+    return attributes;
+}
+
+}  // namespace plat::posix

@@ -1,0 +1,133 @@
+// Folder searches by pattern with the system's wildcard rules: '*' any run, '?' one character, letters compared
+// without case, and a mask's trailing dots and stars free to match nothing (so "*.*" takes names without a dot).
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/posix/internal.h"
+
+namespace plat::posix {
+namespace {
+
+struct Search {
+    std::vector<FindData> entries;
+    size_t next = 0;
+};
+
+HandleTable<Search>& Searches() {
+    static HandleTable<Search> table;
+    return table;
+}
+
+// The order the system lists a folder in: by name, upper-cased.
+bool ListedBefore(const FindData& a, const FindData& b) {
+    const size_t length = std::min(a.name.size(), b.name.size());
+    for (size_t i = 0; i < length; ++i) {
+        const char x = static_cast<char>(toupper(static_cast<unsigned char>(FoldAscii(a.name[i]))));
+        const char y = static_cast<char>(toupper(static_cast<unsigned char>(FoldAscii(b.name[i]))));
+        if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+    return a.name < b.name;
+}
+
+bool Fill(const std::string& folder, const std::string& name, FindData* data) {
+    struct stat info;
+    const std::string path = (folder == "/" ? "" : folder) + "/" + name;
+    if (lstat(path.c_str(), &info) != 0) return false;
+    data->name = name;
+    data->attributes = AttributesOf(info, name);
+    data->size = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
+    data->writeTime = info.st_mtim.tv_sec < 0 ? 0 : static_cast<uint64_t>(info.st_mtim.tv_sec);
+    return true;
+}
+
+}  // namespace
+}  // namespace plat::posix
+
+namespace plat {
+
+using namespace posix;
+
+bool WildcardMatchSystem(const char* name, const char* pattern) {
+    if (!name || !pattern) return false;
+    const char* star = nullptr;   // the mask after the last '*' seen
+    const char* retry = nullptr;  // where that '*' resumes when what followed it failed
+    while (*name) {
+        if (*pattern == '*') {
+            while (*pattern == '*') ++pattern;
+            star = pattern;
+            retry = name;
+        } else if (*pattern && (*pattern == '?' || FoldAscii(*pattern) == FoldAscii(*name))) {
+            ++pattern;
+            ++name;
+        } else if (star) {
+            pattern = star;
+            name = ++retry;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*' || *pattern == '.') ++pattern;
+    return *pattern == 0;
+}
+
+Handle FindFirst(const char* winPattern, FindData* data) {
+    if (!winPattern || !*winPattern || !data) return kNoHandle;
+    const std::string pattern = winPattern;
+    const size_t separator = pattern.find_last_of("\\/");
+    std::string folder, mask;
+    if (separator != std::string::npos) {
+        folder = pattern.substr(0, separator + 1);
+        mask = pattern.substr(separator + 1);
+    } else if (pattern.size() >= 2 && pattern[1] == ':') {
+        folder = pattern.substr(0, 2);
+        mask = pattern.substr(2);
+    } else {
+        folder = ".";
+        mask = pattern;
+    }
+    if (mask.empty()) return kNoHandle;
+    std::string host;
+    if (!ResolvePath(folder.c_str(), &host)) return kNoHandle;
+    DIR* dir = opendir(host.c_str());
+    if (!dir) return kNoHandle;
+    auto search = std::make_shared<Search>();
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || !WildcardMatchSystem(name.c_str(), mask.c_str())) continue;
+        FindData found;
+        if (Fill(host, name, &found)) search->entries.push_back(std::move(found));
+    }
+    closedir(dir);
+    std::sort(search->entries.begin(), search->entries.end(), ListedBefore);
+    if (!IsDriveRootPath(folder)) {
+        // Like the system, a folder other than a drive root lists itself and its parent first.
+        const char* dots[] = {".", ".."};
+        std::vector<FindData> links;
+        for (const char* dot : dots) {
+            FindData found;
+            if (WildcardMatchSystem(dot, mask.c_str()) && Fill(host, dot, &found)) links.push_back(found);
+        }
+        search->entries.insert(search->entries.begin(), links.begin(), links.end());
+    }
+    if (search->entries.empty()) return kNoHandle;
+    *data = search->entries[0];
+    search->next = 1;
+    return Searches().Add(std::move(search));
+}
+
+bool FindNext(Handle handle, FindData* data) {
+    const auto search = Searches().Get(handle);
+    if (!search || !data || search->next >= search->entries.size()) return false;
+    *data = search->entries[search->next++];
+    return true;
+}
+
+void FindClose(Handle handle) {
+    Searches().Remove(handle);
+}
+
+}  // namespace plat

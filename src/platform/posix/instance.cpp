@@ -1,0 +1,79 @@
+// Single instance: a named lock is a lock file in the prefix held with flock(). The kernel drops the lock when
+// the process ends, however it ends, so a crashed copy never blocks the next start.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/posix/internal.h"
+
+namespace plat::posix {
+namespace {
+
+// Held locks, readable without taking a lock so that the crash filter can close them.
+constexpr int kMaxLocks = 16;
+std::atomic<Handle> gLockHandles[kMaxLocks];
+std::atomic<int> gLockFds[kMaxLocks];  // the descriptor + 1; 0 when free (zero-initialized)
+
+std::string LockFile(const char* name) {
+    std::string file;
+    for (const char* c = name; *c; ++c) file += (*c == '/' || *c == '\\' || *c == ':') ? '_' : *c;
+    return PrefixFile((file + ".lock").c_str());
+}
+
+void CloseSlot(Handle lock) {
+    if (lock == kNoHandle) return;
+    for (int i = 0; i < kMaxLocks; ++i) {
+        if (gLockHandles[i].load() != lock) continue;
+        const int stored = gLockFds[i].exchange(0);
+        gLockHandles[i].store(kNoHandle);
+        if (stored > 0) close(stored - 1);
+        return;
+    }
+}
+
+}  // namespace
+}  // namespace plat::posix
+
+namespace plat {
+
+using namespace posix;
+
+bool InstanceLockExists(const char* name) {
+    if (!name || !*name) return false;
+    const int fd = open(LockFile(name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);  // also drops the lock if this call took it
+    return held;
+}
+
+Handle InstanceLockCreate(const char* name) {
+    if (!name || !*name) return kNoHandle;
+    const int fd = open(LockFile(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return kNoHandle;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return kNoHandle;
+    }
+    const Handle handle = NewHandle();
+    for (int i = 0; i < kMaxLocks; ++i) {
+        int expected = 0;
+        if (gLockHandles[i].load() == kNoHandle && gLockFds[i].compare_exchange_strong(expected, fd + 1)) {
+            gLockHandles[i].store(handle);
+            return handle;
+        }
+    }
+    close(fd);
+    return kNoHandle;
+}
+
+void InstanceLockClose(Handle lock) {
+    CloseSlot(lock);
+}
+
+void CrashCloseInstanceLock(Handle lock) {
+    CloseSlot(lock);
+}
+
+}  // namespace plat

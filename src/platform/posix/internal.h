@@ -1,0 +1,83 @@
+// Private pieces shared by the POSIX backend's files: the handle table, the path helpers and the start-up hooks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "platform/platform.h"
+
+struct stat;
+
+namespace plat::posix {
+
+// One counter for every kind of handle, so that a handle of one kind is never mistaken for one of another.
+Handle NewHandle();
+
+// Handles of one kind: the objects are shared so that a close on one thread cannot pull an object from under a
+// call running on another.
+template <typename T>
+class HandleTable {
+  public:
+    Handle Add(std::shared_ptr<T> object) {
+        const Handle handle = NewHandle();
+        std::lock_guard<std::mutex> guard(mutex_);
+        objects_.emplace(handle, std::move(object));
+        return handle;
+    }
+    std::shared_ptr<T> Get(Handle handle) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        const auto it = objects_.find(handle);
+        return it == objects_.end() ? nullptr : it->second;
+    }
+    std::shared_ptr<T> Remove(Handle handle) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        const auto it = objects_.find(handle);
+        if (it == objects_.end()) return nullptr;
+        std::shared_ptr<T> object = std::move(it->second);
+        objects_.erase(it);
+        return object;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::unordered_map<Handle, std::shared_ptr<T>> objects_;
+};
+
+// ASCII-only case folding, as the system compares names.
+inline char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool EqualNoCase(const std::string& a, const std::string& b);
+
+// Host folder a drive letter maps to (through dosdevices), or empty when the drive is absent.
+std::string DriveRoot(char letter);
+// True when the Windows path names a drive root ("C:\", "c:", "Z:/").
+bool IsDriveRootPath(const std::string& winPath);
+
+// Windows path of the user's folder ("C:\\users\\<name>").
+std::string UserFolder();
+// Attribute bits of a host entry from its lstat() and its name.
+uint32_t AttributesOf(const struct stat& info, const std::string& name);
+// Host path of a file in the prefix.
+std::string PrefixFile(const char* name);
+// Creates the host folder and its missing parents.
+bool MakeHostFolders(const std::string& hostPath);
+
+// Start-up work run once per process at the first use of the prefix: carries out deletions requested for the next
+// restart when the machine has restarted since. Also callable by tests.
+void RunRestartRequests();
+// The kernel's boot id; SETUP_BOOT_ID overrides it (tests simulate a restart with it).
+std::string CurrentBootId();
+
+// Journal file the crash filter appends registry values to, as a path usable from a signal handler.
+const char* CrashJournalPath();
+
+// Windows code page 1252 <-> UTF-16.
+uint16_t AnsiToUtf16(unsigned char c);
+unsigned char Utf16ToAnsi(uint16_t unit);  // '?' when the character has no 8-bit form
+
+}  // namespace plat::posix

@@ -1,0 +1,327 @@
+// Windows paths over the host file system: drive letters through the prefix's dosdevices links, components matched
+// whatever their case, and host paths shown back to the program as the drive that holds them.
+#include <dirent.h>
+#include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/posix/internal.h"
+
+namespace plat::posix {
+namespace {
+
+std::mutex gDriveMutex;
+std::string gDriveRoots[26];
+std::vector<std::string> gArguments;
+
+char UpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+bool IsLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+std::string RealPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    if (!realpath(path.c_str(), buffer)) return std::string();
+    return buffer;
+}
+
+// Lexical clean-up of an absolute host path: no empty, "." or ".." components.
+std::string NormalizeHost(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        const std::string part = path.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = slash + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts) out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+// The entry of `folder` whose name equals `name` ignoring ASCII case, or empty.
+std::string FindNoCase(const std::string& folder, const std::string& name) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return std::string();
+    std::string found;
+    while (const dirent* entry = readdir(dir)) {
+        if (EqualNoCase(entry->d_name, name)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+std::string HostCwd() {
+    char buffer[PATH_MAX];
+    if (!getcwd(buffer, sizeof buffer)) return "/";
+    return buffer;
+}
+
+// Splits a Windows path into its drive letter and its clean components ("." and ".." applied).
+bool SplitWindowsPath(const char* winPath, char* drive, std::vector<std::string>* parts) {
+    if (!winPath || !*winPath) return false;
+    std::string path = winPath;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    if (path.rfind("\\\\?\\", 0) == 0 || path.rfind("\\??\\", 0) == 0) path.erase(0, 4);
+    if (path.rfind("\\\\", 0) == 0) return false;  // network paths have no drive here
+    std::string rest;
+    if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
+        *drive = UpperAscii(path[0]);
+        rest = path.substr(2);
+        if (rest.empty() || rest[0] != '\\') {
+            const std::string cwd = CurrentDirectory();
+            rest = (UpperAscii(cwd[0]) == *drive ? cwd.substr(2) : std::string()) + "\\" + rest;
+        }
+    } else {
+        const std::string cwd = CurrentDirectory();
+        if (cwd.size() < 2 || cwd[1] != ':') return false;
+        *drive = UpperAscii(cwd[0]);
+        rest = path[0] == '\\' ? path : cwd.substr(2) + "\\" + path;
+    }
+    parts->clear();
+    size_t start = 0;
+    while (start <= rest.size()) {
+        size_t slash = rest.find('\\', start);
+        if (slash == std::string::npos) slash = rest.size();
+        const std::string part = rest.substr(start, slash - start);
+        if (part == "..") {
+            if (!parts->empty()) parts->pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts->push_back(part);
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+std::string DriveRoot(char letter) {
+    letter = UpperAscii(letter);
+    if (letter < 'A' || letter > 'Z') return std::string();
+    {
+        std::lock_guard<std::mutex> guard(gDriveMutex);
+        if (!gDriveRoots[letter - 'A'].empty()) return gDriveRoots[letter - 'A'];
+    }
+    const char name[3] = {static_cast<char>(letter - 'A' + 'a'), ':', 0};
+    const std::string root = RealPath(PrefixPath() + "/dosdevices/" + name);
+    if (root.empty()) return root;
+    std::lock_guard<std::mutex> guard(gDriveMutex);
+    gDriveRoots[letter - 'A'] = root;
+    return root;
+}
+
+bool IsDriveRootPath(const std::string& winPath) {
+    char drive;
+    std::vector<std::string> parts;
+    return SplitWindowsPath(winPath.c_str(), &drive, &parts) && parts.empty();
+}
+
+}  // namespace plat::posix
+
+namespace plat {
+
+using namespace posix;
+
+bool ResolvePath(const char* winPath, std::string* hostPath) {
+    char drive = 0;
+    std::vector<std::string> parts;
+    if (!SplitWindowsPath(winPath, &drive, &parts)) return false;
+    std::string path = DriveRoot(drive);
+    if (path.empty()) return false;
+    if (path == "/") path.clear();
+    bool exists = true;  // while the folder so far exists, look each component up
+    for (const std::string& part : parts) {
+        std::string next = path + "/" + part;
+        if (exists) {
+            struct stat info;
+            if (lstat(next.c_str(), &info) != 0) {
+                const std::string found = errno == ENOENT ? FindNoCase(path.empty() ? "/" : path, part) : "";
+                if (found.empty()) {
+                    exists = false;
+                } else {
+                    next = path + "/" + found;
+                }
+            }
+        }
+        path = std::move(next);
+    }
+    *hostPath = path.empty() ? "/" : path;
+    return true;
+}
+
+std::string HostToWindowsPath(const std::string& hostPath) {
+    std::string path = hostPath.empty() || hostPath[0] != '/' ? HostCwd() + "/" + hostPath : hostPath;
+    path = NormalizeHost(path);
+    // Drive roots are real paths; compare with the real path of the longest part of this one that exists.
+    std::string real = RealPath(path);
+    if (real.empty()) {
+        const size_t slash = path.rfind('/');
+        const std::string parent = RealPath(slash == 0 ? "/" : path.substr(0, slash));
+        if (!parent.empty()) real = (parent == "/" ? "" : parent) + path.substr(slash);
+    }
+    if (!real.empty()) path = real;
+    char best = 0;
+    size_t bestLength = 0;
+    for (char letter : DriveLetters()) {
+        const std::string root = DriveRoot(letter);
+        if (root.empty()) continue;
+        const bool inside = root == "/" || path == root || path.rfind(root + "/", 0) == 0;
+        const size_t length = root == "/" ? 0 : root.size();
+        if (inside && (!best || length > bestLength)) {
+            best = letter;
+            bestLength = length;
+        }
+    }
+    std::string rest = best ? path.substr(bestLength) : path;
+    std::replace(rest.begin(), rest.end(), '/', '\\');
+    if (rest.empty() || rest[0] != '\\') rest.insert(rest.begin(), '\\');
+    return std::string(1, best ? best : 'Z') + ":" + rest;
+}
+
+std::string CurrentDirectory() {
+    std::string path = HostToWindowsPath(HostCwd());
+    if (path.size() > 3 && path.back() == '\\') path.pop_back();
+    return path;
+}
+
+bool SetCurrentDirectory(const char* winPath) {
+    std::string host;
+    return ResolvePath(winPath, &host) && chdir(host.c_str()) == 0;
+}
+
+std::string ProgramPath() {
+    char buffer[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) return std::string();
+    return HostToWindowsPath(std::string(buffer, static_cast<size_t>(length)));
+}
+
+void SetArguments(int argc, char** argv) {
+    std::lock_guard<std::mutex> guard(gDriveMutex);
+    gArguments.clear();
+    for (int i = 0; i < argc && argv && argv[i]; ++i) gArguments.emplace_back(argv[i]);
+}
+
+std::string CommandLine() {
+    std::string line = "\"" + ProgramPath() + "\"";
+    std::lock_guard<std::mutex> guard(gDriveMutex);
+    for (size_t i = 1; i < gArguments.size(); ++i) {
+        const std::string& argument = gArguments[i];
+        const bool quote = argument.empty() || argument.find_first_of(" \t") != std::string::npos;
+        line += quote ? " \"" + argument + "\"" : " " + argument;
+    }
+    return line;
+}
+
+std::string SpecialFolder(Folder folder) {
+    std::string path;
+    switch (folder) {
+        case Folder::Temp:
+            path = UserFolder() + "\\Temp";
+            break;
+        case Folder::System:
+            path = "C:\\windows\\system32";
+            break;
+        case Folder::Windows:
+            path = "C:\\windows";
+            break;
+        case Folder::ProgramFiles:
+            path = "C:\\Program Files";
+            break;
+        case Folder::Desktop:
+            path = UserFolder() + "\\Desktop";
+            break;
+        case Folder::Programs:
+            path = UserFolder() + "\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs";
+            break;
+    }
+    std::string host;
+    if (ResolvePath(path.c_str(), &host)) MakeHostFolders(host);
+    return path;
+}
+
+std::vector<char> DriveLetters() {
+    std::vector<char> letters;
+    const std::string folder = PrefixPath() + "/dosdevices";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return letters;
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (!IsLetter(name[0]) || name[1] != ':' || name[2] != 0) continue;
+        struct stat info;
+        if (stat((folder + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+            letters.push_back(UpperAscii(name[0]));
+    }
+    closedir(dir);
+    std::sort(letters.begin(), letters.end());
+    letters.erase(std::unique(letters.begin(), letters.end()), letters.end());
+    return letters;
+}
+
+DriveType GetDriveType(const char* root) {
+    if (!root || !IsLetter(root[0]) || (root[1] != 0 && root[1] != ':')) return DriveType::NoRootDir;
+    const char letter = UpperAscii(root[0]);
+    const std::string host = DriveRoot(letter);
+    if (host.empty()) return DriveType::NoRootDir;
+    if (letter == 'C' || letter == 'Z') return DriveType::Fixed;
+    struct statfs info;
+    if (statfs(host.c_str(), &info) != 0) return DriveType::Unknown;
+    switch (static_cast<unsigned long>(info.f_type)) {
+        case 0x9660:      // ISO 9660
+        case 0x15013346:  // UDF
+            return DriveType::CdRom;
+        case 0x6969:      // NFS
+        case 0x517B:      // SMB
+        case 0xFF534D42:  // CIFS
+        case 0xFE534D42:  // SMB2
+            return DriveType::Remote;
+        case 0x01021994:  // tmpfs
+        case 0x858458F6:  // ramfs
+            return DriveType::RamDisk;
+        default:
+            return DriveType::Fixed;
+    }
+}
+
+bool DiskFreeSpace(const char* winPath, uint64_t* freeBytes, uint64_t* totalBytes) {
+    std::string host;
+    if (!ResolvePath(winPath, &host)) return false;
+    // The folder may not exist yet (a destination being chosen): ask the nearest one that does.
+    struct statvfs info;
+    while (statvfs(host.c_str(), &info) != 0) {
+        if (host == "/" || host.empty()) return false;
+        const size_t slash = host.rfind('/');
+        host = slash == 0 ? "/" : host.substr(0, slash);
+    }
+    if (freeBytes) *freeBytes = static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+    if (totalBytes) *totalBytes = static_cast<uint64_t>(info.f_blocks) * info.f_frsize;
+    return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,225 @@
+// Files, folders, attributes and folder searches by Windows path.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "platform/platform.h"
+#include "support/testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder as a Windows path, with its host path.
+struct Folder {
+    std::string host = testsupport::MakeTempDir();
+    std::string win = plat::HostToWindowsPath(host);
+    std::string operator/(const std::string& name) const { return win + "\\" + name; }
+};
+
+std::vector<std::string> Find(const std::string& pattern) {
+    std::vector<std::string> names;
+    plat::FindData data;
+    const plat::Handle search = plat::FindFirst(pattern.c_str(), &data);
+    if (search == plat::kNoHandle) return names;
+    do names.push_back(data.name);
+    while (plat::FindNext(search, &data));
+    plat::FindClose(search);
+    return names;
+}
+
+TEST(PlatformFiles, WritesReadsSeeksAndSizesAFile) {
+    Folder folder;
+    const std::string path = folder / "Data.bin";
+    const plat::Handle out = plat::FileOpen(path.c_str(), plat::OpenMode::Create);
+    ASSERT_NE(out, plat::kNoHandle);
+    ASSERT_TRUE(plat::FileWrite(out, "hello world", 11));
+    EXPECT_EQ(plat::FileSize(out), 11);
+    EXPECT_TRUE(plat::FileClose(out));
+    EXPECT_FALSE(plat::FileClose(out));
+
+    const plat::Handle in = plat::FileOpen((folder / "DATA.BIN").c_str(), plat::OpenMode::Read, true);
+    ASSERT_NE(in, plat::kNoHandle);
+    EXPECT_EQ(plat::FileSeek(in, 6, 0), 6);
+    char buffer[16] = {};
+    EXPECT_EQ(plat::FileRead(in, buffer, sizeof buffer), 5);
+    EXPECT_STREQ(buffer, "world");
+    EXPECT_EQ(plat::FileRead(in, buffer, sizeof buffer), 0);
+    EXPECT_EQ(plat::FileSeek(in, -5, 2), 6);
+    EXPECT_FALSE(plat::FileWrite(in, "x", 1));
+    plat::FileClose(in);
+
+    EXPECT_EQ(plat::FileOpen((folder / "missing.bin").c_str(), plat::OpenMode::Read), plat::kNoHandle);
+    EXPECT_EQ(plat::FileOpen(folder.win.c_str(), plat::OpenMode::Read), plat::kNoHandle);
+    EXPECT_EQ(plat::FileRead(0, buffer, 1), -1);
+}
+
+TEST(PlatformFiles, DeleteTellsAMissingFileFromAFailure) {
+    Folder folder;
+    testsupport::WriteFile(folder.host + "/file.txt", "x");
+    EXPECT_EQ(plat::FileDelete((folder / "FILE.TXT").c_str()), plat::Result::Ok);
+    EXPECT_FALSE(fs::exists(folder.host + "/file.txt"));
+    EXPECT_EQ(plat::FileDelete((folder / "file.txt").c_str()), plat::Result::NotFound);
+    EXPECT_EQ(plat::FileDelete((folder / "no folder\\file.txt").c_str()), plat::Result::Failed);
+    EXPECT_EQ(plat::FileDelete(folder.win.c_str()), plat::Result::Failed);  // a folder is no file
+}
+
+TEST(PlatformFiles, ReadOnlyFilesResistUntilTheAttributeIsCleared) {
+    Folder folder;
+    testsupport::WriteFile(folder.host + "/locked.txt", "x");
+    const std::string path = folder / "locked.txt";
+    ASSERT_TRUE(plat::SetAttributes(path.c_str(), plat::kAttrReadOnly));
+    EXPECT_EQ(plat::GetAttributes(path.c_str()) & plat::kAttrReadOnly, plat::kAttrReadOnly);
+    EXPECT_EQ(plat::FileDelete(path.c_str()), plat::Result::Failed);
+    EXPECT_EQ(plat::FileOpen(path.c_str(), plat::OpenMode::Create), plat::kNoHandle);
+    ASSERT_TRUE(plat::SetAttributes(path.c_str(), plat::kAttrNormal));
+    EXPECT_EQ(plat::GetAttributes(path.c_str()), plat::kAttrArchive);
+    EXPECT_EQ(plat::FileDelete(path.c_str()), plat::Result::Ok);
+}
+
+TEST(PlatformFiles, ReportsAttributesWithoutFollowingLinks) {
+    Folder folder;
+    testsupport::WriteFile(folder.host + "/plain.txt", "x");
+    testsupport::WriteFile(folder.host + "/.hidden", "x");
+    fs::create_directory(folder.host + "/Sub");
+    fs::create_directory_symlink(folder.host + "/Sub", folder.host + "/link");
+    EXPECT_EQ(plat::GetAttributes((folder / "plain.txt").c_str()), plat::kAttrArchive);
+    EXPECT_EQ(plat::GetAttributes((folder / ".HIDDEN").c_str()), plat::kAttrArchive | plat::kAttrHidden);
+    EXPECT_EQ(plat::GetAttributes((folder / "sub").c_str()), plat::kAttrDirectory);
+    EXPECT_EQ(plat::GetAttributes((folder / "link").c_str()), plat::kAttrReparsePoint);
+    EXPECT_EQ(plat::GetAttributes((folder / "none").c_str()), plat::kInvalidAttributes);
+    // Deleting the link removes the link, never what it points at.
+    EXPECT_EQ(plat::FileDelete((folder / "link").c_str()), plat::Result::Ok);
+    EXPECT_TRUE(fs::is_directory(folder.host + "/Sub"));
+}
+
+TEST(PlatformFiles, MovesCopiesAndMakesFolders) {
+    Folder folder;
+    testsupport::WriteFile(folder.host + "/a.txt", "first");
+    testsupport::WriteFile(folder.host + "/b.txt", "second");
+    EXPECT_FALSE(plat::FileCopy((folder / "a.txt").c_str(), (folder / "b.txt").c_str(), true));
+    EXPECT_EQ(testsupport::ReadFile(folder.host + "/b.txt"), "second");
+    EXPECT_TRUE(plat::FileCopy((folder / "A.TXT").c_str(), (folder / "b.txt").c_str(), false));
+    EXPECT_EQ(testsupport::ReadFile(folder.host + "/b.txt"), "first");
+    EXPECT_TRUE(plat::FileMove((folder / "a.txt").c_str(), (folder / "B.TXT").c_str()));
+    EXPECT_FALSE(fs::exists(folder.host + "/a.txt"));
+
+    EXPECT_TRUE(plat::FolderCreate((folder / "New").c_str()));
+    EXPECT_FALSE(plat::FolderCreate((folder / "NEW").c_str()));
+    EXPECT_FALSE(plat::FolderCreate((folder / "x\\y").c_str()));
+    EXPECT_TRUE(plat::IsFolder((folder / "new").c_str()));
+    EXPECT_TRUE(plat::Exists((folder / "new").c_str()));
+    testsupport::WriteFile(folder.host + "/New/inside", "x");
+    EXPECT_FALSE(plat::FolderRemove((folder / "new").c_str()));
+    fs::remove(folder.host + "/New/inside");
+    EXPECT_TRUE(plat::FolderRemove((folder / "new").c_str()));
+    EXPECT_FALSE(plat::Exists((folder / "new").c_str()));
+}
+
+struct WildcardCase {
+    const char* name;
+    const char* pattern;
+    bool matches;
+};
+
+TEST(PlatformFind, MatchesNamesByTheSystemWildcardRules) {
+    const WildcardCase cases[] = {
+        {"README", "*.*", true},
+        {"data.txt", "*.*", true},
+        {"data.txt", "*.TXT", true},
+        {"DATA.TXT", "data.txt", true},
+        {"data.txt", "data.tx", false},
+        {"a.txt", "?.txt", true},
+        {"ab.txt", "?.txt", false},
+        {"disk01.cbf", "disk*.cbf", true},
+        {"disk01.cbf", "d*1.c?f", true},
+        {"disk01.cbf", "d*2.cbf", false},
+        {"readme", "readme.*", true},
+        {"abcabd", "*abd", true},
+        {"x", "", false},
+        {"", "*", true},
+        {"a.b.c", "*.c", true},
+        {"a.b.c", "*.b", false},
+    };
+    for (const WildcardCase& c : cases)
+        EXPECT_EQ(plat::WildcardMatchSystem(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+}
+
+TEST(PlatformFind, ListsAFolderInOrderWithItsDotEntries) {
+    Folder folder;
+    testsupport::WriteFile(folder.host + "/b.TXT", "12");
+    testsupport::WriteFile(folder.host + "/A.txt", "1");
+    testsupport::WriteFile(folder.host + "/readme", "1");
+    fs::create_directory(folder.host + "/Sub");
+    EXPECT_EQ(Find(folder / "*.*"), (std::vector<std::string>{".", "..", "A.txt", "b.TXT", "readme", "Sub"}));
+    EXPECT_EQ(Find(folder / "*.txt"), (std::vector<std::string>{"A.txt", "b.TXT"}));
+    EXPECT_EQ(Find(folder / "README"), (std::vector<std::string>{"readme"}));
+    EXPECT_TRUE(Find(folder / "*.cbf").empty());
+    EXPECT_TRUE(Find(folder / "nothere\\*.*").empty());
+
+    plat::FindData data;
+    const plat::Handle search = plat::FindFirst((folder / "b.txt").c_str(), &data);
+    ASSERT_NE(search, plat::kNoHandle);
+    EXPECT_EQ(data.size, 2u);
+    EXPECT_EQ(data.attributes, plat::kAttrArchive);
+    EXPECT_FALSE(plat::FindNext(search, &data));
+    plat::FindClose(search);
+
+    // A drive root has no "." or "..".
+    const std::vector<std::string> root = Find("C:\\*.*");
+    EXPECT_TRUE(std::find(root.begin(), root.end(), ".") == root.end());
+    EXPECT_TRUE(std::find(root.begin(), root.end(), "windows") != root.end());
+}
+
+TEST(PlatformMemory, CommitsReservedSpaceInSteps) {
+    const size_t size = 64 << 20;
+    char* region = static_cast<char*>(plat::ReserveRegion(size));
+    ASSERT_NE(region, nullptr);
+    ASSERT_EQ(plat::CommitRegion(region, 100000), region);
+    region[0] = 1;
+    region[99999] = 2;
+    ASSERT_EQ(plat::CommitRegion(region + (32 << 20), 10), region + (32 << 20));
+    region[32 << 20] = 3;
+    plat::DecommitRegion(region, 100000);
+    ASSERT_EQ(plat::CommitRegion(region, 4096), region);
+    EXPECT_EQ(region[0], 0);  // recommitted pages come back zero-filled
+    EXPECT_EQ(region[32 << 20], 3);
+    plat::ReleaseRegion(region, size);
+}
+
+TEST(PlatformTime, ReportsLocalTimeAndAMovingTick) {
+    const plat::LocalTime now = plat::GetLocalTime();
+    const time_t seconds = time(nullptr);
+    struct tm local;
+    localtime_r(&seconds, &local);
+    EXPECT_EQ(now.year, local.tm_year + 1900);
+    EXPECT_EQ(now.month, local.tm_mon + 1);
+    EXPECT_EQ(now.day, local.tm_mday);
+    EXPECT_EQ(now.hour, local.tm_hour);
+    const uint32_t before = plat::TickCount();
+    plat::WaitForInput(20);
+    EXPECT_GE(plat::TickCount() - before, 20u);
+    EXPECT_TRUE(plat::IsNtFamily());
+}
+
+TEST(PlatformMessageBox, TakesAnswersFromTheAnswererThenTheListThenTheDefault) {
+    unsetenv("SETUP_MSGBOX_ANSWERS");
+    EXPECT_EQ(plat::MessageBox("File not found!", "Error", plat::Buttons::RetryCancel), plat::Answer::Cancel);
+    EXPECT_EQ(plat::MessageBox("Sure?", "Question", plat::Buttons::YesNo), plat::Answer::No);
+    EXPECT_EQ(plat::MessageBox("Done", "Info", plat::Buttons::Ok), plat::Answer::Ok);
+
+    setenv("SETUP_MSGBOX_ANSWERS", "retry, yes,bogus", 1);
+    EXPECT_EQ(plat::MessageBox("File not found!", "Error", plat::Buttons::RetryCancel), plat::Answer::Retry);
+    plat::SetMessageBoxAnswerer([](const char*, const char*, plat::Buttons) { return plat::Answer::Ok; });
+    EXPECT_EQ(plat::MessageBox("x", "y", plat::Buttons::OkCancel), plat::Answer::Ok);  // the list is left alone
+    plat::SetMessageBoxAnswerer(nullptr);
+    EXPECT_EQ(plat::MessageBox("Sure?", "Question", plat::Buttons::YesNo), plat::Answer::Yes);
+    EXPECT_EQ(plat::MessageBox("Sure?", "Question", plat::Buttons::YesNo), plat::Answer::No);  // unknown word
+    EXPECT_EQ(plat::MessageBox("Sure?", "Question", plat::Buttons::YesNo), plat::Answer::No);  // used up
+    unsetenv("SETUP_MSGBOX_ANSWERS");
+}
+
+}  // namespace

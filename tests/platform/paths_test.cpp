@@ -1,0 +1,103 @@
+// The Windows view of the host: the prefix's layout, drive mapping both ways and names matched whatever their case.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/platform.h"
+#include "support/testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Resolve(const std::string& winPath) {
+    std::string host;
+    EXPECT_TRUE(plat::ResolvePath(winPath.c_str(), &host)) << winPath;
+    return host;
+}
+
+TEST(PlatformPaths, CreatesThePrefixLayoutOnFirstUse) {
+    const fs::path prefix = plat::PrefixPath();
+    EXPECT_EQ(prefix.string(), getenv("WINEPREFIX"));
+    EXPECT_TRUE(fs::is_directory(prefix / "drive_c" / "Program Files"));
+    EXPECT_TRUE(fs::is_directory(prefix / "drive_c" / "windows" / "system32"));
+    EXPECT_EQ(fs::read_symlink(prefix / "dosdevices" / "c:"), "../drive_c");
+    EXPECT_EQ(fs::read_symlink(prefix / "dosdevices" / "z:"), "/");
+    const std::string temp = plat::SpecialFolder(plat::Folder::Temp);
+    EXPECT_EQ(temp.rfind("C:\\users\\", 0), 0u) << temp;
+    EXPECT_TRUE(fs::is_directory(Resolve(temp)));
+    EXPECT_TRUE(fs::is_directory(Resolve(plat::SpecialFolder(plat::Folder::Desktop))));
+    EXPECT_TRUE(fs::is_directory(Resolve(plat::SpecialFolder(plat::Folder::Programs))));
+    EXPECT_EQ(plat::SpecialFolder(plat::Folder::System), "C:\\windows\\system32");
+}
+
+TEST(PlatformPaths, MapsDrivesBothWays) {
+    const std::string driveC = fs::canonical(plat::PrefixPath() + "/drive_c").string();
+    EXPECT_EQ(Resolve("C:\\"), driveC);
+    EXPECT_EQ(Resolve("c:/Program Files/Game"), driveC + "/Program Files/Game");
+    EXPECT_EQ(plat::HostToWindowsPath(driveC + "/Program Files/Game"), "C:\\Program Files\\Game");
+    EXPECT_EQ(plat::HostToWindowsPath(driveC), "C:\\");
+
+    const std::string outside = fs::canonical(testsupport::MakeTempDir()).string();
+    const std::string windows = plat::HostToWindowsPath(outside + "/file.txt");
+    EXPECT_EQ(windows.substr(0, 3), "Z:\\");
+    EXPECT_EQ(Resolve(windows), outside + "/file.txt");
+
+    std::string host;
+    EXPECT_FALSE(plat::ResolvePath("Q:\\nowhere", &host));
+    EXPECT_FALSE(plat::ResolvePath("", &host));
+    EXPECT_FALSE(plat::ResolvePath("\\\\server\\share", &host));
+    const std::vector<char> drives = plat::DriveLetters();
+    EXPECT_EQ(drives, (std::vector<char>{'C', 'Z'}));
+    EXPECT_EQ(plat::GetDriveType("C:\\"), plat::DriveType::Fixed);
+    EXPECT_EQ(plat::GetDriveType("Z:\\"), plat::DriveType::Fixed);
+    EXPECT_EQ(plat::GetDriveType("Q:\\"), plat::DriveType::NoRootDir);
+}
+
+TEST(PlatformPaths, ResolvesExistingComponentsWhateverTheirCase) {
+    const std::string root = testsupport::MakeTempDir();
+    testsupport::WriteFile(root + "/Games/SubDir/Data.txt", "x");
+    const std::string win = plat::HostToWindowsPath(root);
+    const std::string real = fs::canonical(root).string();
+    EXPECT_EQ(Resolve(win + "\\GAMES\\subdir\\DATA.TXT"), real + "/Games/SubDir/Data.txt");
+    // Components that do not exist keep the case given, also below a matched folder.
+    EXPECT_EQ(Resolve(win + "\\games\\NewFolder\\New.Txt"), real + "/Games/NewFolder/New.Txt");
+    // Both separators, "." and "..", and ".." never climbing above the drive root.
+    EXPECT_EQ(Resolve(win + "/games/./SUBDIR/../subdir//data.txt"), real + "/Games/SubDir/Data.txt");
+    EXPECT_EQ(Resolve("C:\\..\\..\\windows"), fs::canonical(plat::PrefixPath() + "/drive_c").string() + "/windows");
+}
+
+TEST(PlatformPaths, TakesRelativePathsAgainstTheCurrentDirectory) {
+    const std::string root = testsupport::MakeTempDir();
+    testsupport::WriteFile(root + "/Setup/setup.cbf", "x");
+    const std::string before = plat::CurrentDirectory();
+    const std::string win = plat::HostToWindowsPath(root) + "\\SETUP";
+    ASSERT_TRUE(plat::SetCurrentDirectory(win.c_str()));
+    EXPECT_EQ(plat::CurrentDirectory(), plat::HostToWindowsPath(root) + "\\Setup");
+    EXPECT_EQ(Resolve("SETUP.CBF"), fs::canonical(root).string() + "/Setup/setup.cbf");
+    EXPECT_EQ(Resolve("..\\Setup\\setup.cbf"), fs::canonical(root).string() + "/Setup/setup.cbf");
+    EXPECT_TRUE(plat::SetCurrentDirectory(before.c_str()));
+}
+
+TEST(PlatformPaths, ReportsTheProgramAndItsCommandLine) {
+    const std::string program = plat::ProgramPath();
+    ASSERT_GE(program.size(), 3u);
+    EXPECT_EQ(program[1], ':');
+    EXPECT_EQ(Resolve(program), fs::canonical("/proc/self/exe").string());
+    char arg0[] = "prog";
+    char arg1[] = "one";
+    char arg2[] = "two words";
+    char* argv[] = {arg0, arg1, arg2, nullptr};
+    plat::SetArguments(3, argv);
+    EXPECT_EQ(plat::CommandLine(), "\"" + program + "\" one \"two words\"");
+}
+
+TEST(PlatformPaths, TellsFreeSpaceOfAFolderNotYetMade) {
+    uint64_t freeBytes = 0, totalBytes = 0;
+    ASSERT_TRUE(plat::DiskFreeSpace("C:\\Program Files\\Not Yet\\Made", &freeBytes, &totalBytes));
+    EXPECT_GT(totalBytes, 0u);
+    EXPECT_LE(freeBytes, totalBytes);
+}
+
+}  // namespace
