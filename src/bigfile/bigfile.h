@@ -107,6 +107,18 @@ void BF_Close(BF_Handle handle);
 int BF_Exists(const char* name);            // 1 or 0; never prompts
 uint64_t BF_GetFileSize(const char* name);  // prompts; BF_INVALID_SIZE when it cannot be opened
 
+// Directory facts of a mounted member, for tools that list archives. StoredSize is what the member occupies in
+// its archive (for LZW members the chunk headers are walked). 1 when `name` is a member, 0 otherwise.
+struct BF_MemberInfo {
+    uint64_t Size;
+    uint64_t StoredSize;
+    uint64_t Offset;
+    uint32_t Method;
+    uint32_t Attributes;
+    uint32_t Flags;
+};
+int BF_GetMemberInfo(const char* name, BF_MemberInfo* info);
+
 // System message box "File not found!" with Retry and Cancel; BF_RETRY or BF_CANCEL.
 uint32_t BF_FileNotFoundBox(const char* text);
 

@@ -1,0 +1,178 @@
+// Listings: every name matching a pattern over the mounted archives and the plain folders, collected whole by
+// BF_FindFirst into one reserved region (records of a length byte, the name and a zero byte) and handed out by
+// BF_FindNext. The region never moves, so handed-out names stay valid; a hash set of the names already written
+// keeps the duplicate test cheap while the first source to list a name still decides its place.
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "bigfile/internal.h"
+#include "platform/platform.h"
+
+namespace {
+
+using namespace bf;
+
+constexpr size_t kListingBytes = 64u << 20;
+constexpr size_t kListingStep = 32u << 10;
+
+struct Collector {
+    BF_FindList* list;
+    std::unordered_set<std::string_view> seen;
+    bool full = false;
+
+    // Appends a name (already upper case) unless it is a repeat; stops quietly when the region is full.
+    void Add(const char* name, size_t length) {
+        if (full || length == 0 || length > 255) return;
+        if (!g.allowDuplicates && seen.count(std::string_view(name, length))) return;
+        const size_t record = length + 2;
+        while (list->Used + record > list->Committed) {
+            if (list->Committed + kListingStep > kListingBytes) {
+                full = true;
+                return;
+            }
+            char* want = list->Buffer + list->Committed;
+            if (plat::CommitRegion(want, kListingStep) != want) {
+                full = true;
+                return;
+            }
+            list->Committed += uint32_t(kListingStep);
+        }
+        char* at = list->Buffer + list->Used;
+        at[0] = char(uint8_t(length));
+        std::memcpy(at + 1, name, length);
+        at[1 + length] = 0;
+        list->Used += uint32_t(record);
+        if (!g.allowDuplicates) seen.insert(std::string_view(at + 1, length));
+    }
+};
+
+size_t FolderPart(const char* text) {
+    const char* slash = std::strrchr(text, '\\');
+    return slash ? size_t(slash - text) + 1 : 0;
+}
+
+void CollectArchives(Collector& out, const char* pattern, bool recurse) {
+    if (recurse && std::strcmp(pattern, "*.*") == 0) {
+        for (size_t i = 0; i < g.count; ++i) out.Add(g.directory[i]->Name, std::strlen(g.directory[i]->Name));
+        return;
+    }
+    const size_t folderLength = FolderPart(pattern);
+    const std::string folder(pattern, folderLength);
+    const char* mask = pattern + folderLength;
+    // Names whose folder part begins with the pattern's folder are exactly the names that begin with it, and
+    // those form one run of the sorted index.
+    for (size_t i = folderLength ? LowerBound(folder.c_str()) : 0; i < g.count; ++i) {
+        const char* name = g.directory[i]->Name;
+        if (std::strncmp(name, folder.c_str(), folderLength) != 0) break;
+        bool match = recurse ? WildcardMatch(name + FolderPart(name), mask) : WildcardMatch(name, pattern);
+        if (match) out.Add(name, std::strlen(name));
+    }
+}
+
+// Scans the current folder: with recursion, first each subfolder (not beginning with a dot), then the files of
+// this folder that match the mask, each as prefix + name in upper case.
+void ScanFolder(Collector& out, const std::string& prefix, const char* mask, bool recurse) {
+    plat::FindData data;
+    if (recurse) {
+        plat::Handle search = plat::FindFirst("*.*", &data);
+        if (search != plat::kNoHandle) {
+            std::string here = plat::CurrentDirectory();
+            do {
+                if (!(data.attributes & plat::kAttrDirectory) || data.name.empty() || data.name[0] == '.') continue;
+                // Names are bounded, which also bounds the depth of a folder tree that loops through links.
+                std::string inner = prefix + data.name + "\\";
+                if (inner.size() >= kPathBuffer) continue;
+                if (!plat::SetCurrentDirectory(data.name.c_str())) continue;
+                ScanFolder(out, inner, mask, recurse);
+                plat::SetCurrentDirectory(here.c_str());
+            } while (plat::FindNext(search, &data));
+            plat::FindClose(search);
+        }
+    }
+    plat::Handle search = plat::FindFirst(mask, &data);
+    if (search == plat::kNoHandle) return;
+    do {
+        if (data.attributes & plat::kAttrDirectory) continue;
+        std::string name = prefix + data.name;
+        for (char& c : name) c = UpperChar(c);
+        out.Add(name.c_str(), name.size());
+    } while (plat::FindNext(search, &data));
+    plat::FindClose(search);
+}
+
+void CollectFolder(Collector& out, const char* pattern, bool recurse) {
+    const size_t folderLength = FolderPart(pattern);
+    std::string saved = plat::CurrentDirectory();
+    if (folderLength) {
+        std::string folder(pattern, folderLength);
+        if (folder.size() > 1 && !(folder.size() == 3 && folder[1] == ':')) folder.pop_back();
+        if (!plat::SetCurrentDirectory(folder.c_str())) return;
+    }
+    ScanFolder(out, std::string(pattern, folderLength), pattern + folderLength, recurse);
+    plat::SetCurrentDirectory(saved.c_str());
+}
+
+// A stored folder (ending in a backslash) made current for a scan; false when it cannot be entered.
+bool EnterFolder(const char* folder, size_t length) {
+    if (length == 0) return false;
+    std::string path(folder, length);
+    if (path.size() > 1 && !(path.size() == 3 && path[1] == ':')) path.pop_back();
+    return plat::SetCurrentDirectory(path.c_str());
+}
+
+void CollectFolders(Collector& out, const char* pattern, bool recurse) {
+    CollectFolder(out, pattern, recurse);
+    const std::string caller = plat::CurrentDirectory();
+    if (EnterFolder(g.folder1, g.folder1Length)) CollectFolder(out, pattern, recurse);
+    plat::SetCurrentDirectory(caller.c_str());
+    if (EnterFolder(g.folder2, g.folder2Length)) CollectFolder(out, pattern, recurse);
+    plat::SetCurrentDirectory(caller.c_str());
+}
+
+}  // namespace
+
+const char* BF_FindFirst(const char* pattern, int recurse, BF_FindList* list) {
+    if (!list) return nullptr;
+    list->Used = list->ReadPos = list->Committed = 0;
+    list->Buffer = nullptr;
+    if (!g.initialised || !pattern) return nullptr;
+    const size_t length = std::strlen(pattern);
+    if (length == 0 || length >= kPathBuffer) return nullptr;
+    char upper[kPathBuffer];
+    for (size_t i = 0; i <= length; ++i) upper[i] = UpperChar(pattern[i]);
+
+    list->Buffer = static_cast<char*>(plat::ReserveRegion(kListingBytes));
+    if (!list->Buffer) return nullptr;
+    Collector out{list, {}};
+    if (!g.searchCurrentDir) {
+        CollectArchives(out, upper, recurse != 0);
+    } else if (g.foldersFirst) {
+        CollectFolders(out, upper, recurse != 0);
+        CollectArchives(out, upper, recurse != 0);
+    } else {
+        CollectArchives(out, upper, recurse != 0);
+        CollectFolders(out, upper, recurse != 0);
+    }
+    return BF_FindNext(list);
+}
+
+const char* BF_FindNext(BF_FindList* list) {
+    if (!list || !list->Buffer) return nullptr;
+    if (list->ReadPos < list->Used) {
+        char* record = list->Buffer + list->ReadPos;
+        list->ReadPos += uint8_t(record[0]) + 2;
+        return record + 1;
+    }
+    BF_FindClose(list);
+    return nullptr;
+}
+
+void BF_FindClose(BF_FindList* list) {
+    if (!list || !list->Buffer) return;
+    if (list->Committed) plat::DecommitRegion(list->Buffer, list->Committed);
+    plat::ReleaseRegion(list->Buffer, kListingBytes);
+    list->Buffer = nullptr;
+    list->Used = list->ReadPos = list->Committed = 0;
+}
