@@ -26,6 +26,10 @@ int32_t ML_GetStringLen(int32_t id, const char** text);
 // outside 0..1000 fails at once without consulting the fallback.
 int ML_GetNumber(int32_t id, int32_t* number);
 
+// 1 when the entry holds a text of its own (the empty text included), 0 when it has none or the id lies outside
+// 0..1000. Lets tools tell a stored text from the fallback.
+int ML_HasText(int32_t id);
+
 // Replaces the entry's text with a copy of `text`, or leaves it without text when `text` is null. Ids outside
 // 0..1000 are ignored.
 void ML_SetString(int32_t id, const char* text);

@@ -59,6 +59,10 @@ int ML_GetNumber(int32_t id, int32_t* number) {
     return 1;
 }
 
+int ML_HasText(int32_t id) {
+    return id >= 0 && id < ML_STRING_COUNT && g_table[id].text ? 1 : 0;
+}
+
 void ML_SetString(int32_t id, const char* text) {
     if (id < 0 || id >= ML_STRING_COUNT) return;
     if (!text) {
