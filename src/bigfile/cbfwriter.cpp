@@ -192,6 +192,10 @@ bool ArchiveWriter::Create(const std::string& hostPath, int version, std::string
 }
 
 bool ArchiveWriter::Add(const PreparedMember& member, std::string* error) {
+    if (member.name.empty() || member.name.size() > 259) {
+        *error = "member name '" + member.name + "' must have 1 to 259 characters";
+        return false;
+    }
     if (!member.stored.empty() &&
         std::fwrite(member.stored.data(), 1, member.stored.size(), file_) != member.stored.size()) {
         *error = "cannot write " + path_ + ": " + std::strerror(errno);
