@@ -1,0 +1,137 @@
+// The installation engine: copy lists and the copy worker, temporary copies and programs run from the archive,
+// the installation records (uninstall entry, links, product key), shell links and special folders, the version
+// information key, and removal. Everything runs on the main thread except CopyThread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "engine/state.h"
+#include "system/system.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// Copy lists and the copy worker
+
+// One entry of a copy list: where to read it (a BigFile name or an absolute path) and where it goes, relative to
+// the destination folder.
+struct FileItem {
+    char* source;
+    char* destination;
+    uint32_t size;
+};
+
+// Bytes moved per read and write of the worker and of the single-file copy.
+constexpr uint32_t INST_COPY_BLOCK = 65536;
+
+// Values of the worker's status.
+enum : uint32_t {
+    COPY_STATUS_COPYING = 1,
+    COPY_STATUS_FINISHED = 2,
+    COPY_STATUS_FAILED = 3,
+    COPY_STATUS_HANDLED = 4,  // written by the copy page once it has acted on 2 or 3
+};
+
+// The worker's parameters, filled by the copy page. The worker takes what it needs before it signals the started
+// event, so the record itself may go once that has happened. The progress pointers are written under the progress
+// mutex; a caller that does not watch the per-block progress may leave currentDone and totalDone null.
+struct CopyParams {
+    SysHandle startedEvent;   // reset by the caller; signalled once the total is known
+    SysHandle progressMutex;  // guards the fields below
+    const char* destination;  // destination folder
+    KeyedList* list;          // the copy list; belongs to the worker from its start (see CopyThread)
+    char* currentName;        // INST_PATH_SIZE bytes: destination name of the file being copied
+    uint32_t* status;         // COPY_STATUS_...
+    uint32_t* currentSize;
+    uint32_t* currentDone;
+    uint32_t* totalSize;
+    uint32_t* totalDone;
+};
+
+// Set to 1 by the wizard to cancel copying; cleared by the worker when it starts.
+extern std::atomic<uint32_t> g_CopyAbort;
+
+// A new copy list of every file below the BigFile folder, destinations in lower case relative to it. Answers 1.
+int BuildFileList(const char* folder, KeyedList** list, uint32_t* total);
+// Appends an item (copies of both texts) with the id equal to the number of items before it; KL_Add's answer.
+int AddFileItem(KeyedList* list, const char* source, const char* destination, uint32_t size);
+// The worker's body; answers 1. The worker destroys the copy list it was given whatever the outcome (finished,
+// failed or aborted), so the caller must forget its pointer once the worker has started.
+uint32_t CopyThread(void* params);
+
+// Runs CopyThread on a thread of its own; null when no thread could be started. CopyThreadJoin waits for its end
+// and frees the handle.
+struct CopyWorker;
+CopyWorker* CopyThreadStart(CopyParams* params);
+void CopyThreadJoin(CopyWorker* worker);
+
+// Copies a BigFile file to a path (no folders are made). 1 copied, 0 failed.
+int CopyOut(const char* destination, const char* source);
+// Copies a BigFile file into the temporary folder under its file name; 1 with the copy's path (INST_PATH_SIZE
+// bytes), 0 failed.
+int CopyToTemp(const char* source, char* pathOut);
+// Creates the file, making its missing folders; a file handle, or 0.
+SysHandle CreateFileWithFolders(const char* path);
+// Extracts the program (with every file of `folder` when one is given) to the temporary folder, runs it there and
+// waits for its end. 1 when it ran, 0 when it could not be extracted or started.
+int RunFromArchive(const char* program, const char* folder);
+
+// The delete-on-exit list: files registered in it are deleted when the list is destroyed (KL_Destroy with item
+// removal), and on the NT family also scheduled for deletion at the next restart when registered.
+KeyedList* DeleteOnExitCreate();
+void AddDeleteOnExit(const char* path);
+
+// 1 when the system library "dpnhpast.dll" can be loaded.
+int ProbeNatLibrary();
+
+// ---------------------------------------------------------------------------------------------------------------
+// Installation records and removal
+
+// Writes the uninstall entry, the links, the product key and the version information. Answers 1.
+int INST_WriteRecords();
+
+// Removes the installation: program group, desktop link, uninstall entry, product key (unless kept) and the
+// installation folder (except SAVES and CFG when kept).
+void INST_Remove(int keepSaves, int keepConfiguration);
+
+// Deletes a folder tree. Drive roots are refused. Symbolic links inside are removed themselves, never followed.
+// `keep` names (upper case) direct subfolders that survive. Nonzero when everything went.
+int DeleteFolder(const char* path, int clearReadOnly, const char* const* keep, int keepCount);
+
+// Deletes a registry key under HKEY_LOCAL_MACHINE with all subkeys and values: 0, or 255 (a missing key included).
+int RegDeleteTree(const char* path);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Shell links and special folders (absent optional parts are null)
+
+int CreateShellLink(const char* linkPath, const char* target, const char* description, const char* workingFolder,
+                    const char* iconPath, int32_t iconIndex, const char* arguments);
+int CreateDesktopLink(const char* linkName, const char* target, const char* description, const char* workingFolder,
+                      const char* iconPath, int32_t iconIndex, const char* arguments);
+int DesktopLinkPath(const char* linkName, char* pathOut);
+int CreateProgramsLink(const char* linkName, const char* group, const char* target, const char* description,
+                       const char* workingFolder, const char* iconPath, int32_t iconIndex, const char* arguments);
+int ProgramsLinkPath(const char* name, char* pathOut);
+int ProgramFilesFolder(char* pathOut);
+
+// ---------------------------------------------------------------------------------------------------------------
+// Version information ("Version Info" below the product key)
+
+struct VersionInfo {
+    char* mainVersionName;  // null when absent
+    uint32_t mainVersion;
+    uint32_t mainVersionTime;  // packed date
+    char* patchVersionName;    // null when absent
+    uint32_t patchVersion;
+    uint32_t patchVersionTime;
+    uint32_t marketingLine;
+    uint32_t distribution;
+    uint32_t language;
+};
+
+// The product key of a main version line.
+const char* ProductKey(int32_t mainVersionLine);
+void VI_Open(const char* productKey);
+int VI_Get(VersionInfo* record);  // texts stay owned by the module until VI_Close
+int VI_Set(const VersionInfo* record);
+void VI_Close();
+uint32_t PackVersionDate(uint32_t x, uint32_t y, uint32_t z);

@@ -1,0 +1,177 @@
+// Removal of an installation and the two recursive deleters it uses: folder trees and registry trees. Nothing is
+// shown; what cannot be deleted stays, and the installation folder's remains are scheduled for deletion at the
+// next restart on the NT family.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "platform/platform.h"
+#include "strings/stringids.h"
+#include "strings/strings.h"
+
+namespace {
+
+constexpr const char* kUninstallKeyPrefix = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+bool IsKept(const std::string& name, const char* const* keep, int keepCount) {
+    if (!keep) return false;
+    const std::string upper = Upper(name);
+    for (int i = 0; i < keepCount; ++i)
+        if (keep[i] && upper == keep[i]) return true;
+    return false;
+}
+
+// Deletes the folder `path` (no trailing backslash) with everything below it, except the direct subfolders named
+// in the keep list. Symbolic links are removed themselves and never entered.
+bool DeleteTree(const std::string& path, bool clearReadOnly, const char* const* keep, int keepCount) {
+    bool ok = true;
+    if (clearReadOnly) {
+        const uint32_t attributes = plat::GetAttributes(path.c_str());
+        if (attributes != plat::kInvalidAttributes && (attributes & plat::kAttrReadOnly) &&
+            !plat::SetAttributes(path.c_str(), attributes & ~plat::kAttrReadOnly))
+            ok = false;
+    }
+    // The entries are gathered before anything is deleted, so the search never runs over a changing folder.
+    std::vector<plat::FindData> entries;
+    const std::string pattern = path + "\\*.*";
+    plat::FindData data;
+    const plat::Handle search = plat::FindFirst(pattern.c_str(), &data);
+    if (search != plat::kNoHandle) {
+        do {
+            entries.push_back(data);
+        } while (plat::FindNext(search, &data));
+        plat::FindClose(search);
+    }
+    for (const plat::FindData& entry : entries) {
+        if (entry.name == "." || entry.name == "..") continue;
+        const std::string full = path + "\\" + entry.name;
+        const bool isLink = (entry.attributes & plat::kAttrReparsePoint) != 0;
+        if (clearReadOnly && !isLink && (entry.attributes & plat::kAttrReadOnly) &&
+            !plat::SetAttributes(full.c_str(), entry.attributes & ~plat::kAttrReadOnly))
+            ok = false;
+        if (!isLink && (entry.attributes & plat::kAttrDirectory)) {
+            if (IsKept(entry.name, keep, keepCount)) continue;
+            if (!DeleteTree(full, true, nullptr, 0)) ok = false;
+        } else if (plat::FileDelete(full.c_str()) == plat::Result::Failed) {
+            ok = false;
+        }
+    }
+    return plat::FolderRemove(path.c_str()) && ok;
+}
+
+// A program group name must stay inside the programs folder: not empty, no ".." or "." component, not absolute.
+bool IsPlainRelativeName(const char* name) {
+    if (!name || !*name || name[0] == '\\' || name[0] == '/' || strchr(name, ':')) return false;
+    std::string component;
+    for (const char* c = name;; ++c) {
+        if (*c == '\\' || *c == '/' || *c == '\0') {
+            if (component == ".." || component == "." || component.empty()) return false;
+            component.clear();
+            if (*c == '\0') return true;
+        } else {
+            component += *c;
+        }
+    }
+}
+
+std::string WithoutTrailingBackslash(std::string path) {
+    if (!path.empty() && path.back() == '\\') path.pop_back();
+    return path;
+}
+
+// True when the folder is one of the system's own folders, which a removal must never take with it.
+bool IsSpecialFolder(const std::string& folder) {
+    const std::string wanted = Upper(WithoutTrailingBackslash(folder));
+    for (plat::Folder special : {plat::Folder::Temp, plat::Folder::System, plat::Folder::Windows,
+                                 plat::Folder::ProgramFiles, plat::Folder::Desktop, plat::Folder::Programs}) {
+        if (Upper(WithoutTrailingBackslash(plat::SpecialFolder(special))) == wanted) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int DeleteFolder(const char* path, int clearReadOnly, const char* const* keep, int keepCount) {
+    if (!path || !*path) return 0;
+    std::string folder = path;
+    if (folder.back() == '\\' || folder.back() == '/') folder.pop_back();
+    if (folder.empty() || folder == "\\" || folder == "/" || (folder.size() == 2 && folder[1] == ':')) return 0;
+    const uint32_t attributes = plat::GetAttributes(folder.c_str());
+    if (attributes == plat::kInvalidAttributes) return 0;
+    // A folder that is really a symbolic link goes as a link; what it points at is not touched.
+    if (attributes & plat::kAttrReparsePoint) return plat::FileDelete(folder.c_str()) == plat::Result::Ok ? 1 : 0;
+    if (!(attributes & plat::kAttrDirectory)) return 0;
+    return DeleteTree(folder, clearReadOnly != 0, keep, keepCount) ? 1 : 0;
+}
+
+int RegDeleteTree(const char* path) {
+    if (!path || !*path) return SYS_ERR_SYSTEM;
+    const plat::Handle key = plat::RegOpenKey(path, false);
+    if (key == plat::kNoHandle) return SYS_ERR_SYSTEM;
+    int result = SYS_OK;
+    std::string previous;
+    std::string name;
+    while (plat::RegEnumKey(key, 0, &name)) {
+        // A subkey that is still first after its tree was deleted would make this loop forever.
+        if (name == previous || RegDeleteTree((std::string(path) + "\\" + name).c_str()) != SYS_OK) {
+            result = SYS_ERR_SYSTEM;
+            break;
+        }
+        previous = name;
+    }
+    if (result == SYS_OK) {
+        while (plat::RegEnumValue(key, 0, &name)) {
+            if (!plat::RegDeleteValue(key, name.c_str())) {
+                result = SYS_ERR_SYSTEM;
+                break;
+            }
+        }
+    }
+    plat::RegCloseKey(key);
+    if (RegDeleteKey(path) != SYS_OK) return SYS_ERR_SYSTEM;
+    return result;
+}
+
+void INST_Remove(int keepSaves, int keepConfiguration) {
+    const char* keep[2];
+    int keepCount = 0;
+    if (keepConfiguration) keep[keepCount++] = "CFG";
+    if (keepSaves) keep[keepCount++] = "SAVES";
+
+    char path[INST_PATH_SIZE];
+    const char* group = ML_GetString(STR_PROGRAM_GROUP);
+    if (IsPlainRelativeName(group) && ProgramsLinkPath(group, path)) DeleteFolder(path, 1, nullptr, 0);
+
+    const char* name = ML_GetString(STR_UNINSTALL_NAME);
+    char linkName[INST_PATH_SIZE];
+    if (strlen(name) + 4 < sizeof linkName) {
+        StrFormat(linkName, "%s.%s", name, "lnk");
+        if (DesktopLinkPath(linkName, path)) FileDelete(path);
+    }
+    const std::string uninstallKey = std::string(kUninstallKeyPrefix) + name;
+    const SysHandle key = RegOpen(uninstallKey.c_str());
+    if (key) {
+        RegClose(key);
+        RegDeleteKey(uninstallKey.c_str());
+    }
+
+    if (!keepConfiguration && g_Installer.productKey[0]) RegDeleteTree(g_Installer.productKey);
+
+    // The installation folder is the game program's folder.
+    std::string folder = g_Installer.gameProgramPath;
+    const size_t slash = folder.find_last_of('\\');
+    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+    if (folder.empty() || IsSpecialFolder(folder)) return;
+    if (DeleteFolder(folder.c_str(), 1, keep, keepCount)) return;
+    if (!plat::IsNtFamily()) return;
+    plat::DeleteAtRestart((folder + ML_GetString(STR_UNINSTALLER_FILE)).c_str());
+    plat::DeleteAtRestart((folder + "setup.cbf").c_str());
+    plat::DeleteAtRestart(WithoutTrailingBackslash(folder).c_str());
+}

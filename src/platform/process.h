@@ -1,0 +1,19 @@
+// Programs the setup starts: a program run in its own working folder (the extra programs after installing, the
+// installed game), a target handed to the desktop's opener (web addresses), and the probe of a system library.
+#pragma once
+
+namespace plat {
+
+// Starts the program file (a Windows path) with the given working folder (a Windows path, or null/empty for the
+// program's own folder). A Windows executable runs through Wine when Wine is installed; anything else is executed
+// directly and is given its execute bit first. With `wait` the call returns once the program has ended. False when
+// the program cannot be started.
+bool RunProgram(const char* programPath, const char* workingFolder, bool wait);
+
+// Opens a web address or a file with the desktop's handler for it. False when the opener cannot be started.
+bool ShellOpen(const char* target);
+
+// True when a library of that file name could be loaded from the system folder.
+bool SystemLibraryExists(const char* name);
+
+}  // namespace plat

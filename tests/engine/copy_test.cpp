@@ -1,0 +1,287 @@
+// Copy lists and the copy worker: lower-case destination trees from plain folders and archives, block
+// boundaries, failures, cancelling and empty lists; temporary copies and programs run from the archive.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "engine/engine_fixture.h"
+#include "platform/process.h"
+
+namespace fs = std::filesystem;
+using namespace enginetest;
+
+namespace {
+
+class CopyTest : public EngineTest {};
+
+// Files of a disk folder with mixed-case names, nested, with sizes around the 64 KB block.
+const std::vector<std::pair<std::string, size_t>> kDiskFiles = {
+    {"Data\\Maps\\Level1.MAP", 65536},       {"Data\\Sound.WAV", 65537}, {"ReadMe.TXT", 100},
+    {"Sub\\Deeper\\Deepest\\x.Bin", 200000}, {"Empty.DAT", 0},
+};
+
+std::string DiskFileBytes(size_t index) {
+    return PatternBytes(kDiskFiles[index].second, uint32_t(index) + 7);
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = char(tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Slashes(std::string text) {
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    return text;
+}
+
+// A disk folder becomes the same tree in lower case below the destination, whether it lies in a plain folder or
+// in an LZW archive, and the list's total is the sum of the sizes.
+TEST_F(CopyTest, DiskFolderBecomesLowerCaseTreeWithTheRightTotal) {
+    for (const bool fromArchive : {false, true}) {
+        SCOPED_TRACE(fromArchive ? "archive" : "plain folder");
+        const std::string folder = fromArchive ? "Disk02" : "Disk01";
+        uint32_t expectedTotal = 0;
+        std::vector<Member> members;
+        for (size_t i = 0; i < kDiskFiles.size(); ++i) {
+            expectedTotal += uint32_t(kDiskFiles[i].second);
+            if (fromArchive)
+                members.push_back({folder + "\\" + kDiskFiles[i].first, DiskFileBytes(i), bf::PackMethod::Lzw});
+            else
+                testsupport::WriteFile(media_ + "/" + folder + "/" + Slashes(kDiskFiles[i].first), DiskFileBytes(i));
+        }
+        if (fromArchive) {
+            WriteArchive(media_ + "/disk02.cbf", members);
+            ASSERT_EQ(BF_AddArchive((mediaWin_ + "\\disk02.cbf").c_str(), 0), BF_OK);
+        }
+
+        KeyedList* list = nullptr;
+        uint32_t total = 1;
+        ASSERT_EQ(BuildFileList(folder.c_str(), &list, &total), 1);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(total, expectedTotal);
+        int32_t count = 0;
+        KL_GetCount(list, &count);
+        EXPECT_EQ(count, int32_t(kDiskFiles.size()));
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t id = 99;
+            void* data = nullptr;
+            ASSERT_EQ(KL_GetAt(list, i, &id, &data), 0);
+            EXPECT_EQ(id, uint32_t(i));
+            const std::string destination = static_cast<FileItem*>(data)->destination;
+            EXPECT_EQ(destination, Lower(destination));
+            KL_Release(list, id);
+        }
+
+        const std::string destination = "C:\\Games\\Copy" + folder;
+        const WorkerRun run = RunWorker(list, destination);
+        EXPECT_EQ(run.status, COPY_STATUS_FINISHED);
+        EXPECT_EQ(run.totalSize, expectedTotal);
+        EXPECT_EQ(run.totalDone, expectedTotal);
+        const std::string root = Host(destination);
+        size_t filesFound = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(root)) {
+            const std::string relative = fs::relative(entry.path(), root).string();
+            EXPECT_EQ(relative, Lower(relative));
+            if (entry.is_regular_file()) ++filesFound;
+        }
+        EXPECT_EQ(filesFound, kDiskFiles.size());
+        for (size_t i = 0; i < kDiskFiles.size(); ++i) {
+            const std::string path = root + "/" + Slashes(Lower(kDiskFiles[i].first));
+            EXPECT_EQ(testsupport::ReadFile(path), DiskFileBytes(i)) << path;
+        }
+    }
+}
+
+TEST_F(CopyTest, EmptyListFinishesAtOnce) {
+    KeyedList* list = nullptr;
+    uint32_t total = 5;
+    ASSERT_EQ(BuildFileList("NoSuchDisk", &list, &total), 1);
+    EXPECT_EQ(total, 0u);
+    const WorkerRun run = RunWorker(list, "C:\\Games\\Nothing");
+    EXPECT_EQ(run.status, COPY_STATUS_FINISHED);
+    EXPECT_EQ(run.totalSize, 0u);
+    EXPECT_EQ(run.totalDone, 0u);
+    EXPECT_EQ(run.currentName, "");
+    EXPECT_FALSE(fs::exists(Host("C:\\Games\\Nothing")));
+}
+
+int gPrompts = 0;
+plat::Answer CancelEverything(const char* text, const char* caption, plat::Buttons) {
+    ++gPrompts;
+    EXPECT_STREQ(caption, "File not found!");
+    EXPECT_STREQ(text, "MISSING.DAT");
+    return plat::Answer::Cancel;
+}
+
+TEST_F(CopyTest, MissingSourceAnsweredCancelEndsWithStatusThree) {
+    testsupport::WriteFile(media_ + "/first.dat", "first");
+    testsupport::WriteFile(media_ + "/third.dat", "third");
+    KeyedList* list = nullptr;
+    ASSERT_EQ(BuildFileList("Nothing", &list, nullptr), 1);
+    ASSERT_EQ(AddFileItem(list, "first.dat", "first.dat", 5), 0);
+    ASSERT_EQ(AddFileItem(list, "MISSING.DAT", "missing.dat", 10), 0);
+    ASSERT_EQ(AddFileItem(list, "third.dat", "third.dat", 5), 0);
+    gPrompts = 0;
+    plat::SetMessageBoxAnswerer(CancelEverything);
+    const WorkerRun run = RunWorker(list, "C:\\Games\\Missing");
+    EXPECT_EQ(run.status, COPY_STATUS_FAILED);
+    EXPECT_EQ(gPrompts, 1);
+    EXPECT_EQ(run.currentName, "missing.dat");
+    EXPECT_EQ(testsupport::ReadFile(Host("C:\\Games\\Missing\\first.dat")), "first");
+    EXPECT_FALSE(fs::exists(Host("C:\\Games\\Missing") + "/third.dat"));
+}
+
+// A list naming a destination outside the destination folder (as a hostile archive could) fails the copy and
+// writes nothing there.
+TEST_F(CopyTest, DestinationLeavingTheFolderFailsTheCopy) {
+    testsupport::WriteFile(media_ + "/evil.dat", "evil");
+    for (const char* destination :
+         {"..\\escaped.dat", "sub\\..\\..\\escaped.dat", "C:\\escaped.dat", "\\escaped.dat"}) {
+        SCOPED_TRACE(destination);
+        KeyedList* list = nullptr;
+        ASSERT_EQ(BuildFileList("Nothing", &list, nullptr), 1);
+        ASSERT_EQ(AddFileItem(list, "evil.dat", destination, 4), 0);
+        const WorkerRun run = RunWorker(list, "C:\\Games\\Inner\\Folder");
+        EXPECT_EQ(run.status, COPY_STATUS_FAILED);
+        EXPECT_FALSE(fs::exists(Host("C:\\Games\\Inner\\escaped.dat")));
+        EXPECT_FALSE(fs::exists(Host("C:\\escaped.dat")));
+    }
+}
+
+// The user cancels while a large file is being copied: the worker finishes the block in hand, leaves the status
+// at copying and the file partly written, and does not start the next file.
+TEST_F(CopyTest, AbortMidCopyLeavesStatusOneAndStopsAfterTheCurrentBlock) {
+    const uint32_t bigSize = 256u << 20;  // sparse on disk: reading it costs no disk time
+    const std::string bigHost = media_ + "/big.dat";
+    {
+        const int fd = open(bigHost.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, bigSize), 0);
+        close(fd);
+    }
+    testsupport::WriteFile(media_ + "/after.dat", "after");
+    KeyedList* list = nullptr;
+    ASSERT_EQ(BuildFileList("Nothing", &list, nullptr), 1);
+    ASSERT_EQ(AddFileItem(list, "big.dat", "big.dat", bigSize), 0);
+    ASSERT_EQ(AddFileItem(list, "after.dat", "after.dat", 5), 0);
+
+    WorkerRun run;
+    char name[INST_PATH_SIZE] = "";
+    CopyParams params = {EventCreate(0), MutexCreate(0),   "C:\\Games\\Aborted", list,           name,
+                         &run.status,    &run.currentSize, &run.currentDone,     &run.totalSize, &run.totalDone};
+    CopyWorker* worker = CopyThreadStart(&params);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_EQ(EventWait(params.startedEvent, SYS_INFINITE), 0);
+    // Watch the progress under the mutex; once a block is done, cancel while still holding it, so the worker can
+    // publish at most the one block it may have in hand.
+    uint32_t seen = 0;
+    for (;;) {
+        ASSERT_EQ(MutexWait(params.progressMutex, SYS_INFINITE), 0);
+        seen = run.currentDone;
+        const bool stillCopying = run.status == COPY_STATUS_COPYING && run.currentSize == bigSize;
+        if (seen >= INST_COPY_BLOCK || !stillCopying) {
+            g_CopyAbort.store(1);
+            MutexRelease(params.progressMutex);
+            ASSERT_TRUE(stillCopying) << "the worker finished before it could be cancelled";
+            break;
+        }
+        MutexRelease(params.progressMutex);
+        std::this_thread::yield();
+    }
+    CopyThreadJoin(worker);
+    EXPECT_EQ(run.status, COPY_STATUS_COPYING);
+    EXPECT_TRUE(run.currentDone == seen || run.currentDone == seen + INST_COPY_BLOCK) << run.currentDone;
+    EXPECT_EQ(run.currentDone % INST_COPY_BLOCK, 0u);
+    EXPECT_EQ(fs::file_size(Host("C:\\Games\\Aborted\\big.dat")), run.currentDone);
+    EXPECT_LT(run.currentDone, bigSize);
+    EXPECT_FALSE(fs::exists(Host("C:\\Games\\Aborted") + "/after.dat"));
+    EventClose(params.startedEvent);
+    MutexClose(params.progressMutex);
+}
+
+TEST_F(CopyTest, CreateFileWithFoldersMakesEveryMissingLevel) {
+    const SysHandle file = CreateFileWithFolders("C:\\Games\\New\\A\\B\\c.txt");
+    ASSERT_NE(file, 0u);
+    EXPECT_EQ(FileWrite(file, "abc", 3), 0);
+    FileClose(file);
+    EXPECT_EQ(testsupport::ReadFile(Host("C:\\Games\\New\\A\\B\\c.txt")), "abc");
+    // A file that cannot be created where its folder already exists is not retried.
+    EXPECT_EQ(CreateFileWithFolders("C:\\Games\\New\\A\\B"), 0u);
+}
+
+TEST_F(CopyTest, CopyToTempPlacesTheFileByNameAndCopyOutReportsMissingSources) {
+    WriteArchive(media_ + "/setup.cbf", {{"Tools\\Helper.TXT", "helper text", bf::PackMethod::Scramble}});
+    ASSERT_EQ(BF_AddArchive((mediaWin_ + "\\setup.cbf").c_str(), 0), BF_OK);
+    char path[INST_PATH_SIZE] = "";
+    ASSERT_EQ(CopyToTemp("tools\\helper.txt", path), 1);
+    EXPECT_EQ(std::string(path), plat::SpecialFolder(plat::Folder::Temp) + "\\helper.txt");
+    EXPECT_EQ(testsupport::ReadFile(Host(path)), "helper text");
+    plat::SetMessageBoxAnswerer([](const char*, const char*, plat::Buttons) { return plat::Answer::Cancel; });
+    EXPECT_EQ(CopyOut("C:\\never.txt", "absent.txt"), 0);
+    EXPECT_FALSE(fs::exists(Host("C:\\never.txt")));
+}
+
+// A script in the setup archive is extracted with the other files of its folder into the temporary folder, run
+// there, waited for, and the temporary copies go when the delete-on-exit list is destroyed at shut-down.
+TEST_F(CopyTest, RunFromArchiveRunsProgramInItsWorkingFolderAndCopiesGoAtShutDown) {
+    const std::string report = testsupport::MakeTempDir() + "/report.txt";
+    const std::string script = "#!/bin/sh\npwd > " + Quote(report) + "\nls >> " + Quote(report) +
+                               "\nsleep 0.3\necho finished >> " + Quote(report) + "\n";
+    WriteArchive(media_ + "/setup.cbf",
+                 {{"Tools\\Run.sh", script, bf::PackMethod::Lzw},
+                  {"Tools\\Data.txt", "data", bf::PackMethod::Store},
+                  {"Other\\Solo.sh", "#!/bin/sh\ntouch " + Quote(report + ".solo") + "\n", bf::PackMethod::Store}});
+    ASSERT_EQ(BF_AddArchive((mediaWin_ + "\\setup.cbf").c_str(), 0), BF_OK);
+    const std::string temp = Host(plat::SpecialFolder(plat::Folder::Temp));
+
+    ASSERT_EQ(RunFromArchive("Tools\\run.sh", "Tools"), 1);
+    const std::string text = testsupport::ReadFile(report);
+    EXPECT_EQ(text.substr(0, text.find('\n')), fs::canonical(temp).string());
+    EXPECT_NE(text.find("DATA.TXT"), std::string::npos);
+    EXPECT_NE(text.find("finished"), std::string::npos);  // the call returned after the program ended
+
+    ASSERT_EQ(RunFromArchive("other\\solo.sh", nullptr), 1);
+    EXPECT_TRUE(fs::exists(report + ".solo"));
+
+    // Every temporary copy is also scheduled for deletion at the next restart.
+    const plat::Handle key = plat::RegOpenKey("System\\CurrentControlSet\\Control\\Session Manager", false);
+    ASSERT_NE(key, plat::kNoHandle);
+    std::string pending(4096, '\0');
+    uint32_t type = 0, size = uint32_t(pending.size());
+    ASSERT_TRUE(plat::RegQueryValue(key, "PendingFileRenameOperations", &type, pending.data(), &size));
+    plat::RegCloseKey(key);
+    pending.resize(size);
+    for (const char* name : {"RUN.SH", "DATA.TXT", "solo.sh"}) {
+        EXPECT_TRUE(fs::exists(temp + "/" + name)) << name;
+        EXPECT_NE(pending.find(plat::SpecialFolder(plat::Folder::Temp) + "\\" + name), std::string::npos) << name;
+    }
+
+    KL_Destroy(g_Installer.deleteOnExit, 1, 0);
+    g_Installer.deleteOnExit = nullptr;
+    for (const char* name : {"RUN.SH", "DATA.TXT", "solo.sh"}) EXPECT_FALSE(fs::exists(temp + "/" + name)) << name;
+}
+
+TEST_F(CopyTest, RunFromArchiveWithoutTheProgramInTheListingAnswersZeroAfterCopyingTheOthers) {
+    WriteArchive(media_ + "/setup.cbf", {{"Tools\\Data.txt", "data", bf::PackMethod::Store},
+                                         {"Tools\\More.txt", "more", bf::PackMethod::Lzw}});
+    ASSERT_EQ(BF_AddArchive((mediaWin_ + "\\setup.cbf").c_str(), 0), BF_OK);
+    EXPECT_EQ(RunFromArchive("Tools\\absent.exe", "Tools"), 0);
+    const std::string temp = Host(plat::SpecialFolder(plat::Folder::Temp));
+    EXPECT_EQ(testsupport::ReadFile(temp + "/DATA.TXT"), "data");
+    EXPECT_EQ(testsupport::ReadFile(temp + "/MORE.TXT"), "more");
+}
+
+TEST_F(CopyTest, ProbeFindsTheSystemLibraryOnlyWhenItIsThere) {
+    const std::string library = Host(plat::SpecialFolder(plat::Folder::System) + "\\dpnhpast.dll");
+    fs::remove(library);
+    EXPECT_EQ(ProbeNatLibrary(), 0);
+    testsupport::WriteFile(library, "MZ");
+    EXPECT_EQ(ProbeNatLibrary(), 1);
+    fs::remove(library);
+}
+
+}  // namespace
