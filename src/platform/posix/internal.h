@@ -57,6 +57,8 @@ bool EqualNoCase(const std::string& a, const std::string& b);
 std::string DriveRoot(char letter);
 // True when the Windows path names a drive root ("C:\", "c:", "Z:/").
 bool IsDriveRootPath(const std::string& winPath);
+// The absolute, clean form of a Windows path ("C:\\a\\b"); empty when it cannot be mapped.
+std::string FullWindowsPath(const char* winPath);
 
 // Windows path of the user's folder ("C:\\users\\<name>").
 std::string UserFolder();

@@ -142,6 +142,15 @@ bool IsDriveRootPath(const std::string& winPath) {
     return SplitWindowsPath(winPath.c_str(), &drive, &parts) && parts.empty();
 }
 
+std::string FullWindowsPath(const char* winPath) {
+    char drive;
+    std::vector<std::string> parts;
+    if (!SplitWindowsPath(winPath, &drive, &parts)) return std::string();
+    std::string path = std::string(1, drive) + ":";
+    for (const std::string& part : parts) path += "\\" + part;
+    return parts.empty() ? path + "\\" : path;
+}
+
 }  // namespace plat::posix
 
 namespace plat {
