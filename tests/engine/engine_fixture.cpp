@@ -102,7 +102,7 @@ std::map<std::string, std::string> LinkFields(const std::string& linkHostPath, s
         std::string key = line.substr(0, colon);
         std::string value = line.substr(colon + 1);
         while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.erase(0, 1);
-        while (!key.empty() && key.back() == ' ') key.pop_back();
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
         while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.erase(0, 1);
         if (!key.empty() && !fields.count(key)) fields[key] = value;
     }
