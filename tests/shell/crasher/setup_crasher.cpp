@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     APP_SetLastMessage(argv[3]);
     if (std::strcmp(argv[2], "ill") == 0) __builtin_trap();
     // An address no mapping covers; not null, so the sanitizers let the access through to the real fault.
-    volatile int* nowhere = reinterpret_cast<volatile int*>(static_cast<uintptr_t>(16));
-    *nowhere = 1;
+    volatile uintptr_t address = 16;
+    *reinterpret_cast<volatile int*>(address) = 1;
     return 3;
 }
