@@ -1,0 +1,190 @@
+// The chunk decoder: code widths, the special code, its four failure messages, the table limit, and streams
+// made by the archive writer's encoder.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bigfile/bigfile.h"
+#include "bigfile/cbfwriter.h"
+
+namespace {
+
+// Packs codes least significant bit first with the widths the decoder expects: 9 bits, one more as soon as
+// the decoder's next code + 1 reaches the width's power of two (it defines one entry per code after the first).
+std::vector<uint8_t> Stream(const std::vector<uint32_t>& codes, bool endCode = true) {
+    std::vector<uint8_t> out;
+    uint64_t bits = 0;
+    unsigned count = 0, width = 9;
+    uint32_t next = 257;
+    auto put = [&](uint32_t code) {
+        bits |= uint64_t(code) << count;
+        count += width;
+        while (count >= 8) {
+            out.push_back(uint8_t(bits));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    for (size_t k = 0; k < codes.size(); ++k) {
+        put(codes[k]);
+        if (k >= 1 && ++next + 1 == (1u << width)) ++width;
+    }
+    if (endCode) put(256);
+    if (count) out.push_back(uint8_t(bits));
+    return out;
+}
+
+struct Decoded {
+    bool ok;
+    std::string output;  // the whole output buffer
+    std::string printed;
+};
+
+Decoded Decode(const std::vector<uint8_t>& stream, uint32_t outputSize) {
+    std::vector<uint8_t> output(outputSize, 0);
+    ::testing::internal::CaptureStdout();
+    LZW_Context* context = LZW_Create(output.data(), outputSize, stream.data(), uint32_t(stream.size()));
+    EXPECT_NE(context, nullptr);
+    bool ok = LZW_Decode(context);
+    LZW_Free(context);
+    std::fflush(stdout);
+    std::string printed = ::testing::internal::GetCapturedStdout();
+    return {ok, std::string(output.begin(), output.end()), printed};
+}
+
+TEST(LzwDecode, EndCodeAloneDecodesToNothing) {
+    Decoded d = Decode(Stream({}), 4);
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(d.output, std::string(4, '\0'));
+    EXPECT_EQ(d.printed, "");
+}
+
+TEST(LzwDecode, CodeEqualToNextCodeRepeatsPreviousStringAndItsFirstByte) {
+    Decoded d = Decode(Stream({'A', 257}), 3);
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(d.output, "AAA");
+}
+
+TEST(LzwDecode, DictionaryCodesCopyEarlierOutput) {
+    // "AB" then 257 = "AB", 258 = "BA": ABABBA... standard LZW of "ABABABA".
+    Decoded d = Decode(Stream({'A', 'B', 257, 259}), 7);
+    EXPECT_TRUE(d.ok);
+    EXPECT_EQ(d.output, "ABABABA");
+}
+
+TEST(LzwDecode, CodesWidenAfterCodes510And1022AreDefined) {
+    // 768 literal codes: the 256th is the first read with 10 bits, the 768th the first with 11 bits.
+    std::vector<uint32_t> codes(768, 'x');
+    codes[255] = 'y';
+    codes[767] = 'z';
+    Decoded d = Decode(Stream(codes), 768);
+    ASSERT_TRUE(d.ok) << d.printed;
+    std::string expected(768, 'x');
+    expected[255] = 'y';
+    expected[767] = 'z';
+    EXPECT_EQ(d.output, expected);
+}
+
+TEST(LzwDecode, StreamWithoutEndCodeFailsWithTheInputMessage) {
+    Decoded d = Decode(Stream({'A'}, false), 16);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.printed, "\n Selhala funkce LZW_Input\n");
+}
+
+TEST(LzwDecode, CodeBeyondNextCodeNamesKeyCountAndKey) {
+    std::vector<uint32_t> codes(34, 'q');  // 33 definitions: the next code is 290
+    codes.push_back(300);
+    Decoded d = Decode(Stream(codes), 100);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.printed, "Selhala funkce LZW_ComposeKey ( KeyCount = 290 Key = 300 )\n\n Selhala funkce LZW_AddKey\n");
+}
+
+TEST(LzwDecode, CodeEqualToNextCodeAsFirstCodeFails) {
+    Decoded d = Decode(Stream({257}), 8);
+    EXPECT_FALSE(d.ok);
+    EXPECT_EQ(d.printed, "Selhala funkce LZW_ComposeKey\n");
+}
+
+TEST(LzwDecode, StringsThatDoNotFitTheOutputFail) {
+    struct Case {
+        std::vector<uint32_t> codes;
+        uint32_t outputSize;
+    } cases[] = {
+        {{'A', 'B'}, 1},       // a byte code past the end
+        {{'A', 'B', 257}, 3},  // a dictionary string past the end
+        {{'A', 257}, 2},       // the special code past the end
+    };
+    for (const Case& c : cases) {
+        Decoded d = Decode(Stream(c.codes), c.outputSize);
+        EXPECT_FALSE(d.ok) << c.outputSize;
+        EXPECT_NE(d.printed.find("Selhala funkce LZW_ComposeKey"), std::string::npos);
+    }
+}
+
+TEST(LzwDecode, TableHoldsCodesUpTo65537AndNoMore) {
+    // Each code after the first defines one entry: 65,282 codes define up to 65,537; one more overflows.
+    std::vector<uint32_t> codes(65282, 'a');
+    Decoded full = Decode(Stream(codes), 65283);
+    EXPECT_TRUE(full.ok) << full.printed;
+    codes.push_back('a');
+    Decoded over = Decode(Stream(codes), 65283);
+    EXPECT_FALSE(over.ok);
+    EXPECT_EQ(over.printed, "\n Selhala funkce LZW_AddKey\n");
+}
+
+TEST(LzwDecode, GarbageStreamsFailOrSucceedWithinTheirBuffers) {
+    std::mt19937 rng(7);
+    for (int i = 0; i < 300; ++i) {
+        std::vector<uint8_t> stream(rng() % 200);
+        for (auto& b : stream) b = uint8_t(rng());
+        uint32_t outputSize = rng() % 600;
+        Decoded d = Decode(stream, outputSize);  // under the sanitizers: no access outside either buffer
+        EXPECT_EQ(d.output.size(), outputSize);
+    }
+}
+
+// The encoder's streams decode to what went in, in exact-size buffers, whatever the data.
+TEST(LzwEncode, StreamsDecodeToTheirInput) {
+    std::mt19937 rng(3);
+    std::vector<std::pair<const char*, std::string>> inputs = {{"empty", ""}, {"one byte", "x"}};
+    inputs.push_back({"runs", std::string(100000, 'a')});
+    std::string text;
+    for (int i = 0; i < 20000; ++i) text += "word" + std::to_string(rng() % 500) + ' ';
+    inputs.push_back({"text", text});
+    std::string noise(300000, 0);
+    for (char& c : noise) c = char(rng());
+    inputs.push_back({"noise", noise});
+    for (const auto& [what, input] : inputs) {
+        size_t done = 0;
+        std::string decoded;
+        do {
+            std::vector<uint8_t> stream;
+            size_t used =
+                bf::LzwEncodeChunk(reinterpret_cast<const uint8_t*>(input.data()) + done, input.size() - done, &stream);
+            Decoded d = Decode(stream, uint32_t(used));
+            ASSERT_TRUE(d.ok) << what << d.printed;
+            decoded += d.output;
+            done += used;
+        } while (done < input.size());
+        EXPECT_TRUE(decoded == input) << what;
+    }
+}
+
+TEST(LzwEncode, ChunkEndsBeforeTheDecoderTableOverflows) {
+    // Incompressible bytes define an entry per code: a 1 MB chunk must stop early, at the table's limit.
+    std::mt19937 rng(11);
+    std::vector<uint8_t> noise(1 << 20);
+    for (auto& b : noise) b = uint8_t(rng());
+    std::vector<uint8_t> stream;
+    size_t used = bf::LzwEncodeChunk(noise.data(), noise.size(), &stream);
+    EXPECT_LT(used, noise.size());
+    EXPECT_GT(used, 65282u);
+    Decoded d = Decode(stream, uint32_t(used));
+    ASSERT_TRUE(d.ok) << d.printed;
+    EXPECT_TRUE(d.output == std::string(noise.begin(), noise.begin() + used));
+}
+
+}  // namespace
