@@ -203,14 +203,14 @@ TEST(PlatformRegistryText, ReadsWhatWineWritesAndWritesItBackTheSame) {
     plat::posix::ParseHiveText(wine.data(), wine.size(), &hive);
     EXPECT_FALSE(hive.damaged);
     EXPECT_EQ(hive.arch, "win32");
-    const auto& software = hive.root.subkeys.at(u"SOFTWARE");
-    const auto& key = software->subkeys.at(u"A[B]");
+    const auto& software = hive.root.subkeys.at(u"software");
+    const auto& key = software->subkeys.at(u"a[b]");
     EXPECT_EQ(key->name, u"A[b]");
     EXPECT_EQ(key->modified, 0x1db4e8448b48000ull);
-    EXPECT_EQ(key->values.at(u"LONG").data.size(), 27u);
-    EXPECT_EQ(key->values.at(u"OCT").data, (std::vector<uint8_t>{1, 0, '2', 0, 'A', 0, 0xe9, 0, 'z', 0, 0, 0}));
-    EXPECT_EQ(key->values.at(u"WIDE").data, (std::vector<uint8_t>{0x2d, 0x4e, 0, 0}));
-    EXPECT_TRUE(hive.root.subkeys.at(u"SYSTEM")->subkeys.at(u"CURRENTCONTROLSET")->IsLink());
+    EXPECT_EQ(key->values.at(u"long").data.size(), 27u);
+    EXPECT_EQ(key->values.at(u"oct").data, (std::vector<uint8_t>{1, 0, '2', 0, 'A', 0, 0xe9, 0, 'z', 0, 0, 0}));
+    EXPECT_EQ(key->values.at(u"wide").data, (std::vector<uint8_t>{0x2d, 0x4e, 0, 0}));
+    EXPECT_TRUE(hive.root.subkeys.at(u"system")->subkeys.at(u"currentcontrolset")->IsLink());
     // What Wine wrote comes back byte for byte.
     EXPECT_EQ(plat::posix::WriteHiveText(hive.root, hive.arch), wine);
 }

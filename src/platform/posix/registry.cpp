@@ -53,6 +53,7 @@ struct Hive {
     bool keepOriginal = false;  // the damaged file on disk has not been kept yet
     bool warnedDamage = false;
     bool warnedServer = false;
+    time_t serverCheckedAt = 0;
     bool sweptTemporaries = false;
     uint32_t saves = 0;
 };
@@ -117,14 +118,14 @@ RegKey* WalkFolded(RegKey* root, const std::vector<std::u16string>& path) {
 // A link key (as Wine keeps CurrentControlSet) stands for the key its SymbolicLinkValue names.
 RegKey* FollowLinks(RegKey* root, RegKey* key, std::vector<std::u16string>* path) {
     for (int depth = 0; depth < kMaxLinkDepth && key->IsLink(); ++depth) {
-        const auto it = key->values.find(u"SYMBOLICLINKVALUE");
+        const auto it = key->values.find(u"symboliclinkvalue");
         if (it == key->values.end() || it->second.type != 6) return key;
         const std::vector<uint8_t>& data = it->second.data;
         std::u16string target;
         for (size_t i = 0; i + 1 < data.size(); i += 2)
             target.push_back(static_cast<char16_t>(data[i] | (static_cast<unsigned>(data[i + 1]) << 8)));
         while (!target.empty() && target.back() == 0) target.pop_back();
-        const std::u16string machine = u"\\REGISTRY\\MACHINE";
+        const std::u16string machine = u"\\registry\\machine";
         target = FoldName(target);
         if (target.compare(0, machine.size(), machine) != 0) return key;
         std::vector<std::u16string> targetPath;
@@ -167,15 +168,8 @@ RegKey* FindKey(RegKey* root, const std::vector<std::u16string>& parts, bool cre
     return FollowLinks(root, key, path);
 }
 
-// Wine keeps the hive in its server's memory while the server runs and writes it back later: what we save now
-// would be overwritten. Its server holds a lock in /tmp/.wine-<uid>/server-<device>-<inode>/.
-bool WineServerRunning() {
-    struct stat prefix;
-    if (stat(PrefixPath().c_str(), &prefix) != 0) return false;
-    char path[256];
-    snprintf(path, sizeof path, "/tmp/.wine-%u/server-%llx-%llx/lock", static_cast<unsigned>(getuid()),
-             static_cast<unsigned long long>(prefix.st_dev), static_cast<unsigned long long>(prefix.st_ino));
-    const int fd = open(path, O_RDWR | O_CLOEXEC);
+bool LockHeld(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return false;
     struct flock lock;
     memset(&lock, 0, sizeof lock);
@@ -184,6 +178,33 @@ bool WineServerRunning() {
     const bool held = fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
     close(fd);
     return held;
+}
+
+// Wine keeps the hive in its server's memory while the server runs and writes it back later: what we save now
+// would be overwritten. The server holds a lock in server-<device>-<inode of the prefix>/ below /tmp/.wine-<uid>
+// (or, as some distributions build Wine, below a private /tmp/wine-XXXXXX folder).
+bool WineServerRunning() {
+    struct stat prefix;
+    if (stat(PrefixPath().c_str(), &prefix) != 0) return false;
+    char server[128];
+    snprintf(server, sizeof server, "/server-%llx-%llx/lock", static_cast<unsigned long long>(prefix.st_dev),
+             static_cast<unsigned long long>(prefix.st_ino));
+    if (LockHeld("/tmp/.wine-" + std::to_string(getuid()) + server)) return true;
+    DIR* dir = opendir("/tmp");
+    if (!dir) return false;
+    bool running = false;
+    while (const dirent* entry = readdir(dir)) {
+        if (strncmp(entry->d_name, "wine-", 5) != 0) continue;
+        struct stat info;
+        const std::string folder = std::string("/tmp/") + entry->d_name;
+        if (stat(folder.c_str(), &info) != 0 || info.st_uid != getuid()) continue;
+        if (LockHeld(folder + server)) {
+            running = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return running;
 }
 
 // Leftovers of saves that were cut short by a crash, from processes that are gone.
@@ -312,7 +333,8 @@ bool Save(Hive& hive) {
             return false;
         }
     }
-    if (!hive.warnedServer && WineServerRunning()) {
+    const time_t now = time(nullptr);
+    if (!hive.warnedServer && now - hive.serverCheckedAt >= 5 && (hive.serverCheckedAt = now, WineServerRunning())) {
         hive.warnedServer = true;
         fprintf(stderr,
                 "setup: Wine is running on the prefix %s and keeps its own copy of the registry; it will overwrite "

@@ -7,6 +7,7 @@
 // and every character above 127 as \x with its UTF-16 code.
 #include "platform/posix/regtext.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -15,6 +16,7 @@ namespace {
 
 constexpr uint64_t kUnixEpochAsFileTime = 116444736000000000ull;
 constexpr uint64_t kFileTimeTicksPerSecond = 10000000ull;
+constexpr size_t kMaxKeyDepth = 512;  // as deep as the system lets keys nest
 
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -225,6 +227,9 @@ RegKey* ParseSection(Cursor* in, RegKey* root) {
     in->SkipBlanks();
     if (!in->Done()) return nullptr;
     const uint64_t modified = FileTimeFromUnix(static_cast<int64_t>(seconds));
+    size_t depth = 0;
+    for (const char16_t c : path) depth += c == u'\\';
+    if (depth >= kMaxKeyDepth) return nullptr;
     RegKey* key = root;
     size_t start = 0;
     while (start <= path.size()) {
@@ -237,8 +242,9 @@ RegKey* ParseSection(Cursor* in, RegKey* root) {
     return key;
 }
 
-// Wine's escaping of quoted text; `escapes` are the characters that take a backslash besides the backslash.
-void DumpText(const char16_t* text, size_t length, const char* escapes, std::string* out) {
+// Wine's escaping of quoted text; `escapes` are the characters that take a backslash besides the backslash. The
+// terminator of string data is implied and not written.
+void DumpText(const char16_t* text, size_t length, const char* escapes, std::string* out, bool terminated = false) {
     static const char kCEscapes[33] = ".......abtnvfr.............e....";
     char buffer[16];
     for (size_t i = 0; i < length; ++i) {
@@ -249,7 +255,7 @@ void DumpText(const char16_t* text, size_t length, const char* escapes, std::str
             snprintf(buffer, sizeof buffer, hexFollows ? "\\x%04x" : "\\x%x", static_cast<unsigned>(c));
             *out += buffer;
         } else if (c < 32) {
-            if (c == 0 && !more) continue;  // the terminator is implied
+            if (c == 0 && !more && terminated) continue;
             if (kCEscapes[c] != '.') {
                 *out += '\\';
                 *out += kCEscapes[c];
@@ -295,7 +301,7 @@ void DumpValue(const RegValue& value, std::string* out) {
                     *out += buffer;
                 }
                 *out += '"';
-                DumpText(text.data(), text.size(), "\"\"", out);
+                DumpText(text.data(), text.size(), "\"\"", out, true);
                 *out += "\"\n";
                 return;
             }
@@ -363,12 +369,13 @@ bool RegKey::IsLink() const {
 }
 
 std::u16string FoldName(const std::u16string& name) {
+    // Lower case, which also gives the order Wine keeps keys and values in ('_' before letters).
     std::u16string folded = name;
     for (char16_t& c : folded) {
-        if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
-            c = static_cast<char16_t>(c - 0x20);
-        else if (c == 0xFF)
-            c = 0x178;
+        if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            c = static_cast<char16_t>(c + 0x20);
+        else if (c == 0x178)
+            c = 0xFF;
     }
     return folded;
 }
@@ -397,7 +404,7 @@ void ParseHiveText(const char* data, size_t size, HiveText* hive) {
         Cursor line{at, lineEnd};
         at = cutOff ? end : lineEnd + 1;
         if (line.end > line.at && line.end[-1] == '\r') --line.end;
-        if (line.end > line.at && line.end[-1] == '\\' && line.at[0] != '[' && line.at[0] != ';') {
+        if (line.end > line.at && line.end[-1] == '\\' && (line.at[0] == '"' || line.at[0] == '@')) {
             joined.assign(line.at, line.end - 1);
             if (at >= end) hive->damaged = true;  // continued into nothing
             while (at < end) {
@@ -431,14 +438,20 @@ void ParseHiveText(const char* data, size_t size, HiveText* hive) {
         probe.SkipBlanks();
         if (probe.Done() || probe.Peek() == ';') continue;
         bool understood = true;
+        const char* lineStart = probe.at;
         if (probe.Peek() == '#') {
             if (probe.Take("#arch=")) {
-                hive->arch.assign(probe.at, probe.end);
+                const std::string arch(probe.at, probe.end);
+                bool plain = !arch.empty() && arch.size() < 16;
+                for (const char c : arch) plain = plain && (isalnum(static_cast<unsigned char>(c)) || c == '_');
+                if (plain) hive->arch = arch;
             } else if (probe.Take("#time=")) {
                 uint64_t time;
                 if (key && ParseHexNumber(&probe, ~0ull, &time)) key->modified = time;
             } else if (key && (probe.Take("#class=") || probe.Take("#link"))) {
-                key->optionLines.emplace_back(line.at, line.end);
+                const char* stop = line.end;
+                while (stop > probe.at && (stop[-1] == ' ' || stop[-1] == '\t' || stop[-1] == '\r')) --stop;
+                key->optionLines.emplace_back(lineStart, stop);
             }
             // Other options are Wine's business and mean nothing here.
         } else if (probe.Peek() == '[') {

@@ -28,7 +28,7 @@ struct RegKey {
     bool IsLink() const;
 };
 
-// Names compare without case: the form they are filed under.
+// Names compare without case: the form they are filed under (lower case).
 std::u16string FoldName(const std::u16string& name);
 
 struct HiveText {
