@@ -97,8 +97,10 @@ int TgaLoad(uint32_t file, GUIB_Image* image) {
     }
     if (mapped && f.mapEntries == 0) return 0;
 
-    // The data is at most depth x width x height bits; never allocate more than the file can still hold.
-    const uint64_t bound = (uint64_t(depth) * width * height + 7) / 8;
+    // Plain data is depth x width x height bits. Run-length data can be longer than that (a packet header per
+    // packet), up to one header per pixel, so its bound is larger. Never more than the file still holds.
+    const uint64_t bound =
+        type >= 9 ? uint64_t(width) * height * (f.pixelBytes + 1) : (uint64_t(depth) * width * height + 7) / 8;
     const uint64_t fileSize = BF_GetSize(file);
     const uint64_t used = position + map.size();
     const uint64_t remaining = fileSize != BF_INVALID_SIZE && fileSize > used ? fileSize - used : 0;
