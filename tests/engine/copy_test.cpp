@@ -181,15 +181,13 @@ TEST_F(CopyTest, AbortMidCopyLeavesStatusOneAndStopsAfterTheCurrentBlock) {
     uint32_t seen = 0;
     for (;;) {
         ASSERT_EQ(MutexWait(params.progressMutex, SYS_INFINITE), 0);
+        const uint32_t status = run.status;
         seen = run.currentDone;
-        const bool stillCopying = run.status == COPY_STATUS_COPYING && run.currentSize == bigSize;
-        if (seen >= INST_COPY_BLOCK || !stillCopying) {
-            g_CopyAbort.store(1);
-            MutexRelease(params.progressMutex);
-            ASSERT_TRUE(stillCopying) << "the worker finished before it could be cancelled";
-            break;
-        }
+        const bool blockDone = run.currentSize == bigSize && seen >= INST_COPY_BLOCK;
+        if (blockDone) g_CopyAbort.store(1);
         MutexRelease(params.progressMutex);
+        ASSERT_EQ(status, COPY_STATUS_COPYING) << "the worker ended before it could be cancelled";
+        if (blockDone) break;
         std::this_thread::yield();
     }
     CopyThreadJoin(worker);

@@ -1,0 +1,293 @@
+// Removal: keeping saved games and configuration, read-only files, nested SAVES folders, refused drive roots,
+// symbolic links that are never followed, restart scheduling for what cannot go, registry trees, and a whole
+// install followed by a removal that leaves the prefix as it was.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "engine/engine_fixture.h"
+#include "strings/stringids.h"
+
+namespace fs = std::filesystem;
+using namespace enginetest;
+
+namespace {
+
+constexpr const char* kF = "C:\\Program Files\\Selvaran";
+constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Selvaran";
+constexpr const char* kProductKey = "SOFTWARE\\Quorvant\\Selvaran";
+
+class RemoveTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        const std::pair<int32_t, const char*> strings[] = {
+            {STR_GAME_PROGRAM, "Game.exe"},      {STR_UNINSTALL_NAME, "Selvaran"},
+            {STR_DISPLAY_NAME, "Selvaran"},      {STR_PROGRAM_GROUP, "Quorvant Selvaran"},
+            {STR_UNINSTALLER_FILE, "Setup.exe"}, {STR_UNINSTALL_LINK, "Uninstall Selvaran"},
+            {STR_LINK1_ICON_FILE, "none"},       {STR_INSTALL_PATH_VALUE, "Install Path"},
+            {STR_VERSION_DATE, "1.2.3"},         {STR_LINK2_NAME, ""},
+        };
+        for (const auto& [id, text] : strings) ML_SetString(id, text);
+        g_WizardSettings.desktopShortcut = 1;
+        g_WizardSettings.programGroup = 1;
+        StrCopy(g_WizardSettings.destinationFolder, kF);
+        StrFormat(g_Installer.gameProgramPath, "%s\\%s", kF, "Game.exe");
+        StrCopy(g_Installer.productKey, ProductKey(0));
+        g_Installer.language = {1, 0x315, "ENG"};
+    }
+    void TearDown() override {
+        fs::remove_all(Host(kF));
+        RegDeleteTree(kProductKey);
+        RegDeleteTree(kUninstallKey);
+        EngineTest::TearDown();
+    }
+
+    // An installed game: files, a read-only file, saved games, configuration, a nested SAVES folder, the records.
+    void Install() {
+        const std::string f = Host("C:\\Program Files") + "/Selvaran";
+        fs::remove_all(f);
+        for (const char* file : {"Game.exe", "Setup.exe", "setup.cbf", "Data/Maps/one.map", "Data/SAVES/old.sav",
+                                 "Saves/slot1.sav", "Saves/Deep/slot2.sav", "CFG/options.ini", "ReadOnly.dat"})
+            testsupport::WriteFile(f + "/" + file, file);
+        fs::permissions(f + "/ReadOnly.dat", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        fs::permissions(f + "/Data/Maps", fs::perms::owner_write, fs::perm_options::remove);
+        ASSERT_EQ(INST_WriteRecords(), 1);
+        ClearPending();
+    }
+
+    static std::string Pending() {
+        const plat::Handle key = plat::RegOpenKey("System\\CurrentControlSet\\Control\\Session Manager", false);
+        if (key == plat::kNoHandle) return {};
+        std::string data(8192, '\0');
+        uint32_t type = 0, size = uint32_t(data.size());
+        const bool ok = plat::RegQueryValue(key, "PendingFileRenameOperations", &type, data.data(), &size);
+        plat::RegCloseKey(key);
+        data.resize(ok ? size : 0);
+        return data;
+    }
+    static void ClearPending() {
+        const plat::Handle key = plat::RegOpenKey("System\\CurrentControlSet\\Control\\Session Manager", false);
+        if (key == plat::kNoHandle) return;
+        plat::RegDeleteValue(key, "PendingFileRenameOperations");
+        plat::RegCloseKey(key);
+    }
+    // The files and folders left below a host folder, relative, sorted.
+    static std::vector<std::string> Tree(const std::string& root) {
+        std::vector<std::string> entries;
+        if (!fs::exists(root)) return entries;
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            entries.push_back(fs::relative(entry.path(), root).string());
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }
+};
+
+TEST_F(RemoveTest, KeepsSavedGamesAndConfigurationOnlyWhenAsked) {
+    struct Case {
+        int keepSaves, keepConfiguration;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {0, 0, {}},
+        {1, 0, {"Saves", "Saves/Deep", "Saves/Deep/slot2.sav", "Saves/slot1.sav"}},
+        {0, 1, {"CFG", "CFG/options.ini"}},
+        {1, 1, {"CFG", "CFG/options.ini", "Saves", "Saves/Deep", "Saves/Deep/slot2.sav", "Saves/slot1.sav"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "keep saves " << c.keepSaves << ", keep configuration "
+                                        << c.keepConfiguration);
+        Install();
+        char group[INST_PATH_SIZE], desktop[INST_PATH_SIZE];
+        ASSERT_EQ(ProgramsLinkPath("Quorvant Selvaran", group), 1);
+        ASSERT_EQ(DesktopLinkPath("Selvaran.lnk", desktop), 1);
+        ASSERT_TRUE(fs::exists(Host(group) + "/Selvaran.lnk"));
+        ASSERT_TRUE(fs::exists(Host(desktop)));
+
+        INST_Remove(c.keepSaves, c.keepConfiguration);
+
+        EXPECT_FALSE(fs::exists(Host(group)));
+        EXPECT_FALSE(fs::exists(Host(desktop)));
+        EXPECT_EQ(RegOpen(kUninstallKey), 0u);
+        const SysHandle info = RegOpen("SOFTWARE\\Quorvant\\Selvaran\\Version Info");
+        EXPECT_EQ(info != 0, c.keepConfiguration == 1);
+        RegClose(info);
+        const std::string f = Host(kF);
+        EXPECT_EQ(Tree(f), c.left);
+        EXPECT_EQ(fs::exists(f), !c.left.empty());
+        // What stays is scheduled for deletion at the next restart, in this order: the uninstaller, the archive,
+        // the folder.
+        const std::string pending = Pending();
+        if (c.left.empty()) {
+            EXPECT_EQ(pending.find("Selvaran"), std::string::npos);
+        } else {
+            const size_t uninstaller = pending.find("\\??\\C:\\Program Files\\Selvaran\\Setup.exe");
+            const size_t archive = pending.find("\\??\\C:\\Program Files\\Selvaran\\setup.cbf");
+            const size_t folder = pending.find(std::string("\\??\\C:\\Program Files\\Selvaran") + '\0');
+            EXPECT_NE(uninstaller, std::string::npos);
+            EXPECT_LT(uninstaller, archive);
+            EXPECT_LT(archive, folder);
+            EXPECT_NE(folder, std::string::npos);
+        }
+        RegDeleteTree(kProductKey);
+    }
+}
+
+// The running uninstaller cannot be deleted (here: an immutable file): everything else goes, and the uninstaller,
+// the archive and the folder are scheduled for deletion at the next restart.
+TEST_F(RemoveTest, UndeletableUninstallerIsScheduledForRestart) {
+    Install();
+    const std::string uninstaller = Host(std::string(kF) + "\\Setup.exe");
+    const int fd = open(uninstaller.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool immutable =
+        ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    if (!immutable) {
+        close(fd);
+        GTEST_SKIP() << "this machine cannot make a file undeletable (needs CAP_LINUX_IMMUTABLE)";
+    }
+    INST_Remove(0, 0);
+    flags &= ~FS_IMMUTABLE_FL;
+    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+    close(fd);
+
+    EXPECT_EQ(Tree(Host(kF)), std::vector<std::string>{"Setup.exe"});
+    const std::string pending = Pending();
+    const std::string expected = std::string("\\??\\C:\\Program Files\\Selvaran\\Setup.exe") + '\0' + '\0' +
+                                 "\\??\\C:\\Program Files\\Selvaran\\setup.cbf" + '\0' + '\0' +
+                                 "\\??\\C:\\Program Files\\Selvaran" + '\0' + '\0';
+    EXPECT_NE(pending.find(expected), std::string::npos);
+}
+
+TEST_F(RemoveTest, DriveRootsAreRefusedAndNothingIsDeleted) {
+    testsupport::WriteFile(Host("C:\\") + "/keep.txt", "keep");
+    for (const char* path : {"C:\\", "C:", "c:/", "D:\\", "D:", "\\", "", "Z:\\"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(DeleteFolder(path, 1, nullptr, 0), 0);
+    }
+    EXPECT_EQ(testsupport::ReadFile(Host("C:\\") + "/keep.txt"), "keep");
+}
+
+// Symbolic links inside the folder are removed themselves; the trees they point at are untouched, also when the
+// folder given is itself a link.
+TEST_F(RemoveTest, SymbolicLinksAreRemovedNeverFollowed) {
+    const std::string outside = testsupport::MakeTempDir();
+    testsupport::WriteFile(outside + "/precious/data.txt", "precious");
+    testsupport::WriteFile(outside + "/single.txt", "single");
+    const std::string f = Host(kF);
+    testsupport::WriteFile(f + "/Game.exe", "game");
+    fs::create_directory_symlink(outside + "/precious", f + "/linked folder");
+    fs::create_symlink(outside + "/single.txt", f + "/linked file");
+    fs::create_directory_symlink(outside + "/precious", f + "/SAVES");
+    fs::permissions(outside + "/single.txt", fs::perms::owner_write, fs::perm_options::remove);
+
+    const char* keep[] = {"SAVES"};
+    EXPECT_EQ(DeleteFolder(kF, 1, keep, 1), 1);  // a link named like a kept folder is still only a link
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f)));
+    EXPECT_EQ(testsupport::ReadFile(outside + "/precious/data.txt"), "precious");
+    EXPECT_EQ(testsupport::ReadFile(outside + "/single.txt"), "single");
+    EXPECT_EQ(fs::status(outside + "/single.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+
+    fs::create_directories(Host("C:\\Program Files"));
+    fs::create_directory_symlink(outside + "/precious", f);
+    EXPECT_EQ(DeleteFolder((std::string(kF) + "\\").c_str(), 1, nullptr, 0), 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(f)));
+    EXPECT_EQ(testsupport::ReadFile(outside + "/precious/data.txt"), "precious");
+}
+
+TEST_F(RemoveTest, RegistryTreesGoWholeAndMissingKeysAnswer255) {
+    for (const char* path :
+         {"Software\\Tree Test\\Root", "Software\\Tree Test\\Root\\A", "Software\\Tree Test\\Root\\B",
+          "Software\\Tree Test\\Root\\A\\Deep", "Software\\Tree Test\\Root\\A\\Deeper"}) {
+        const SysHandle key = RegCreate(path);
+        ASSERT_NE(key, 0u);
+        RegSetString(key, "Name", path);
+        RegSetDword(key, "Number", 42);
+        RegClose(key);
+    }
+    EXPECT_EQ(RegDeleteTree("software\\tree test\\ROOT"), 0);
+    EXPECT_EQ(RegOpen("Software\\Tree Test\\Root"), 0u);
+    EXPECT_EQ(RegOpen("Software\\Tree Test\\Root\\A\\Deep"), 0u);
+    const SysHandle parent = RegOpen("Software\\Tree Test");
+    EXPECT_NE(parent, 0u);  // the parent stays
+    RegClose(parent);
+    EXPECT_EQ(RegDeleteTree("Software\\Tree Test\\Root"), 255);
+    EXPECT_EQ(RegDeleteTree("Software\\Nobody"), 255);
+}
+
+// Every file below the prefix with its bytes, and every folder.
+std::map<std::string, std::string> PrefixFiles() {
+    std::map<std::string, std::string> files;
+    const std::string root = plat::PrefixPath();
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string relative = fs::relative(entry.path(), root).string();
+        // The hive and its lock file are compared by content below.
+        if (relative.rfind("system.reg", 0) == 0 || entry.is_symlink()) continue;
+        files[relative] = entry.is_regular_file() ? testsupport::ReadFile(entry.path().string()) : "<folder>";
+    }
+    return files;
+}
+
+// Installing a game from a disk archive (files, the setup's copies, the records and every link) and removing it
+// again leaves the prefix as it was: the same files and folders, and the same hive apart from the empty parent
+// keys that creating the entries made (which the removal, like the system's, leaves in place).
+TEST_F(RemoveTest, InstallThenRemoveLeavesThePrefixAsItWas) {
+    ML_SetString(STR_LINK1_ICON_FILE, "Icons\\Web.ico");
+    ML_SetString(STR_LINK1_NAME, "Web Site");
+    ML_SetString(STR_LINK1_TARGET, "http://selvaran.invalid/");
+    ML_SetString(STR_LINK2_NAME, "Editor");
+    ML_SetString(STR_LINK2_TARGET, "Editor.exe");
+    ML_SetString(STR_LINK2_ICON_FILE, "Icons\\Editor.ico");
+    WriteArchive(media_ + "/disk01.cbf", {{"Disk01\\Game.EXE", PatternBytes(70000, 1), bf::PackMethod::Lzw},
+                                          {"Disk01\\Data\\Maps\\One.MAP", PatternBytes(5000, 2), bf::PackMethod::Store},
+                                          {"Disk01\\Icons\\Web.ico", "web", bf::PackMethod::Scramble},
+                                          {"Disk01\\Icons\\Editor.ico", "editor", bf::PackMethod::Store}});
+    WriteArchive(media_ + "/setup.cbf", {{"Icons\\Web.ico", "web", bf::PackMethod::Store},
+                                         {"Icons\\Editor.ico", "editor", bf::PackMethod::Store}});
+    for (plat::Folder folder : {plat::Folder::Desktop, plat::Folder::Programs, plat::Folder::ProgramFiles,
+                                plat::Folder::Temp, plat::Folder::System})
+        plat::SpecialFolder(folder);
+    const auto filesBefore = PrefixFiles();
+    const auto hiveBefore = HiveLines();
+
+    ASSERT_EQ(BF_AddArchive((mediaWin_ + "\\disk01.cbf").c_str(), 0), BF_OK);
+    ASSERT_EQ(BF_AddArchive((mediaWin_ + "\\setup.cbf").c_str(), 0), BF_OK);
+    KeyedList* list = nullptr;
+    ASSERT_EQ(BuildFileList("disk01", &list, nullptr), 1);
+    ASSERT_EQ(AddFileItem(list, "setup.cbf", "setup.cbf", uint32_t(fs::file_size(media_ + "/setup.cbf"))), 0);
+    ASSERT_EQ(AddFileItem(list, "disk01.cbf", "Setup.exe", uint32_t(fs::file_size(media_ + "/disk01.cbf"))), 0);
+    ASSERT_EQ(RunWorker(list, kF).status, COPY_STATUS_FINISHED);
+    ASSERT_EQ(INST_WriteRecords(), 1);
+    ASSERT_TRUE(fs::exists(Host(kF) + "/data/maps/one.map"));
+    ASSERT_NE(PrefixFiles(), filesBefore);
+
+    INST_Remove(0, 0);
+
+    EXPECT_EQ(PrefixFiles(), filesBefore);
+    const auto hiveAfter = HiveLines();
+    std::set<std::string> before(hiveBefore.begin(), hiveBefore.end());
+    std::vector<std::string> added;
+    for (const std::string& line : hiveAfter)
+        if (!before.count(line)) added.push_back(line);
+    for (const std::string& line : hiveBefore)
+        EXPECT_NE(std::find(hiveAfter.begin(), hiveAfter.end(), line), hiveAfter.end()) << "lost: " << line;
+    // Only sections (no values) may have been added, and only parents of the keys the installation wrote.
+    for (const std::string& line : added) {
+        ASSERT_EQ(line.front(), '[') << "value left behind: " << line;
+        std::string key = line.substr(1, line.size() - 2);
+        for (char& c : key) c = char(toupper(static_cast<unsigned char>(c)));
+        const bool parent =
+            std::string("SOFTWARE\\\\MICROSOFT\\\\WINDOWS\\\\CURRENTVERSION\\\\UNINSTALL").rfind(key, 0) == 0 ||
+            std::string("SOFTWARE\\\\QUORVANT").rfind(key, 0) == 0;
+        EXPECT_TRUE(parent) << "key left behind: " << line;
+    }
+}
+
+}  // namespace
