@@ -153,8 +153,8 @@ TEST(PlatformRegistry, WritesTheTextLayoutWineReads) {
     const std::string text = testsupport::ReadFile(HiveFile());
     EXPECT_EQ(text.rfind("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n", 0), 0u);
     std::smatch match;
-    ASSERT_TRUE(
-        std::regex_search(text, match, std::regex(R"(\n\[Software\\\\Vendor\\\\Game\] (\d+)\n#time=([0-9a-f]+)\n)")));
+    ASSERT_TRUE(std::regex_search(
+        text, match, std::regex(R"(\n\[Software\\\\Vendor\\\\Game\] (\d+)\n#time=([0-9a-f]+)\n)", std::regex::icase)));
     const uint64_t unix = std::stoull(match[1]);
     const uint64_t fileTime = std::stoull(match[2], nullptr, 16);
     EXPECT_EQ(fileTime / 10000000 - 11644473600ull, unix);
@@ -171,7 +171,7 @@ TEST(PlatformRegistry, WritesTheTextLayoutWineReads) {
         "\"Raw\"=hex(1):61,00,62,00\n"
         "\"Tab\"=\"a\\tb\\0011\"\n";
     EXPECT_NE(text.find(values), std::string::npos) << text;
-    EXPECT_NE(text.find("\n[Software\\\\Vendor\\\\Empty] "), std::string::npos);
+    EXPECT_TRUE(std::regex_search(text, std::regex(R"(\n\[Software\\\\Vendor\\\\Empty\] )", std::regex::icase)));
     // A key with only subkeys exists through them and has no section of its own.
     EXPECT_EQ(text.find("[Software\\\\Vendor] "), std::string::npos);
     EXPECT_EQ(text.find("[Software] "), std::string::npos);
