@@ -1,13 +1,19 @@
-// Installer start-up and shut-down as far as this build has subsystems for: the system services and the
-// delete-on-exit list. Without a desktop the user interface is not brought up and the main loop ends at once.
+// Installer start-up and shut-down as far as this build has them: the system services at start, every
+// subsystem's stop at exit. Without a desktop the user interface is not brought up and the main loop ends at once.
 #include "shell/installer.h"
 
 #include <cstdio>
 
+#include "bigfile/bigfile.h"
+#include "guib/font.h"
+#include "guib/manager.h"
+#include "guib/masterwindow.h"
 #include "shell/app.h"
+#include "strings/strings.h"
 
 int INST_Init(void* instance) {
     g_Inst.deleteOnExit = nullptr;
+    g_Inst.largeFont = nullptr;
     const SysInitParams params{12, "inst.log", instance};
     if (SysInit(&params) != 0) return 0;
     ModuleRegister(TAG_MAIN, "Main");
@@ -27,13 +33,23 @@ int INST_InitGUI() {
 void INST_StartWizard() {}
 
 int INST_DesktopUpdate() {
-    return 0;
+    return g_App.desktop && g_App.desktop->Update() != 0 ? 1 : 0;
 }
 
 void INST_Exit() {
-    // The string database, the desktop, the fonts, the toolkit and the file system stop here, in this order,
-    // once they are part of the build.
+    // This host has no COM to uninitialise.
+    ML_FreeAll();
+    if (g_App.desktop) {
+        g_App.desktop->Release();
+        g_App.desktop = nullptr;
+    }
+    if (g_Inst.largeFont) {
+        g_Inst.largeFont->Release();
+        g_Inst.largeFont = nullptr;
+    }
+    GUI_Exit();
     APP_SetLastMessage("BF_Exit()");
+    BF_Exit();
     APP_SetLastMessage("Deleting file list");
     if (g_Inst.deleteOnExit) {
         KL_Destroy(g_Inst.deleteOnExit, 1, 0);

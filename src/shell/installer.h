@@ -3,9 +3,12 @@
 
 #include "system/system.h"
 
+class c_GUIB_Font;
+
 // Installer state that shut-down needs; start-up fills it.
 struct InstallerState {
     KeyedList* deleteOnExit;  // files deleted when the list is destroyed; null until start-up creates it
+    c_GUIB_Font* largeFont;   // the heading font held by the user interface; null until it is loaded
 };
 inline InstallerState g_Inst{};
 
