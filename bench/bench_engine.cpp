@@ -1,0 +1,248 @@
+// Speed of the copy worker: a disk of 2,000 files and 500 MB copied out of an LZW archive, beside `cp -r` of the
+// same files already unpacked, beside BigFile merely decoding them, and beside the worker copying a stored (not
+// compressed) archive; the worker once with its per-block progress updates (and a page polling them every 10 ms,
+// as the copy page does) and once with the updates turned off. Size: SETUP_BENCH_ENGINE_MB (default 500) and
+// SETUP_BENCH_ENGINE_FILES (default 2000). All data lives in a temporary folder removed at the end.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bigfile/bigfile.h"
+#include "bigfile/cbfwriter.h"
+#include "engine/engine.h"
+#include "platform/platform.h"
+#include "system/system.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string g_root;  // host folder of all the bench's data
+uint64_t g_totalBytes = 0;
+size_t g_fileCount = 0;
+bool g_ready = false;
+
+void Progress(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Progress(const char* format, ...) {
+    if (!isatty(2)) return;
+    va_list values;
+    va_start(values, format);
+    vfprintf(stderr, format, values);
+    va_end(values);
+}
+
+// Game-like content: words of a small vocabulary mixed with numbers and some noise, which LZW packs to about
+// half, as it does real game data.
+void FillFile(std::vector<uint8_t>& data, size_t size, uint32_t seed) {
+    static const char* const kWords[] = {"texture", "vertex", "normal", "sound",  "level",  "entity", "script",
+                                         "model",   "bone",   "frame",  "light",  "shadow", "door",   "key",
+                                         "map",     "item",   "weapon", "armour", "quest",  "dialog"};
+    data.resize(size);
+    uint32_t state = seed * 2654435761u + 12345u;
+    size_t at = 0;
+    while (at < size) {
+        state = state * 1664525u + 1013904223u;
+        const char* word = kWords[(state >> 24) % 20];
+        char piece[32];
+        int length;
+        if ((state >> 8) % 4 == 0)
+            length = snprintf(piece, sizeof piece, "%s%u ", word, (state >> 12) % 1000);
+        else if ((state >> 8) % 16 == 1)
+            length = snprintf(piece, sizeof piece, "%c%c%c", char(state >> 3), char(state >> 11), char(state >> 19));
+        else
+            length = snprintf(piece, sizeof piece, "%s ", word);
+        for (int i = 0; i < length && at < size; ++i) data[at++] = uint8_t(piece[i]);
+    }
+}
+
+bool MakeData(uint64_t totalBytes, size_t fileCount) {
+    char pattern[] = "/tmp/bench-engine-XXXXXX";
+    if (!mkdtemp(pattern)) return false;
+    g_root = pattern;
+    // The platform must never see the real prefix.
+    setenv("WINEPREFIX", (g_root + "/prefix").c_str(), 1);
+    setenv("XDG_DATA_HOME", (g_root + "/xdg").c_str(), 1);
+
+    bf::ArchiveWriter lzw, stored;
+    std::string error;
+    fs::create_directories(g_root + "/media");
+    if (!lzw.Create(g_root + "/media/disk01.cbf", 0, &error) ||
+        !stored.Create(g_root + "/media/disk02.cbf", 0, &error)) {
+        fprintf(stderr, "bench_engine: %s\n", error.c_str());
+        return false;
+    }
+    std::vector<uint8_t> data;
+    const uint64_t average = totalBytes / fileCount;
+    for (size_t i = 0; i < fileCount; ++i) {
+        // Sizes vary from a quarter to one and three quarters of the average; the last file takes the rest.
+        uint64_t size = average / 4 + (uint64_t(i) * 2654435761u % (average * 3 / 2 + 1));
+        if (i + 1 == fileCount) size = totalBytes > g_totalBytes ? totalBytes - g_totalBytes : 0;
+        FillFile(data, size, uint32_t(i));
+        const std::string relative =
+            "Data" + std::to_string(i % 20) + "\\Sub" + std::to_string(i % 7) + "\\File" + std::to_string(i) + ".DAT";
+        if (!lzw.Add(bf::PrepareMember("DISK01\\" + relative, data.data(), data.size(), bf::PackMethod::Lzw,
+                                       bf::kDefaultChunkSize, 0),
+                     &error) ||
+            !stored.Add(bf::PrepareMember("DISK02\\" + relative, data.data(), data.size(), bf::PackMethod::Store,
+                                          bf::kDefaultChunkSize, 0),
+                        &error)) {
+            fprintf(stderr, "bench_engine: %s\n", error.c_str());
+            return false;
+        }
+        std::string host = g_root + "/unpacked/disk01/" + relative;
+        for (char& c : host)
+            if (c == '\\') c = '/';
+        fs::create_directories(fs::path(host).parent_path());
+        FILE* file = fopen(host.c_str(), "wb");
+        if (!file || fwrite(data.data(), 1, data.size(), file) != data.size()) return false;
+        fclose(file);
+        g_totalBytes += size;
+        if (i % 100 == 99) Progress("\rbench_engine: making the disk: %zu of %zu files", i + 1, fileCount);
+    }
+    Progress("\n");
+    if (!lzw.Finish(&error) || !stored.Finish(&error)) {
+        fprintf(stderr, "bench_engine: %s\n", error.c_str());
+        return false;
+    }
+    g_fileCount = fileCount;
+    fprintf(stderr, "bench_engine: %zu files, %.1f MB; LZW archive %.1f MB\n", fileCount, g_totalBytes / 1048576.0,
+            fs::file_size(g_root + "/media/disk01.cbf") / 1048576.0);
+
+    const std::string media = plat::HostToWindowsPath(g_root + "/media");
+    BF_InitParams params = {"*.cbf", media.c_str(), nullptr, 0, 0, 0, 0};
+    if (BF_Init(&params) != 1) return false;
+    if (BF_AddArchive((media + "\\disk01.cbf").c_str(), 0) != BF_OK) return false;
+    if (BF_AddArchive((media + "\\disk02.cbf").c_str(), 0) != BF_OK) return false;
+    return true;
+}
+
+void RemoveDestination() {
+    std::error_code ignored;
+    fs::remove_all(g_root + "/dest", ignored);
+}
+
+void BM_CpUnpacked(benchmark::State& state) {
+    const std::string command = "cp -r '" + g_root + "/unpacked/disk01' '" + g_root + "/dest'";
+    for (auto _ : state) {
+        if (system(command.c_str()) != 0) state.SkipWithError("cp failed");
+        state.PauseTiming();
+        RemoveDestination();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * g_totalBytes));
+}
+
+void BM_DecodeOnly(benchmark::State& state) {
+    std::vector<uint8_t> block(INST_COPY_BLOCK);
+    for (auto _ : state) {
+        BF_FindList listing = {};
+        uint64_t read = 0;
+        for (const char* name = BF_FindFirst("DISK01\\*.*", 1, &listing); name; name = BF_FindNext(&listing)) {
+            const BF_Handle handle = BF_Open(name, 0);
+            uint32_t got;
+            while ((got = BF_Read(handle, block.data(), INST_COPY_BLOCK)) > 0) read += got;
+            BF_Close(handle);
+        }
+        if (read != g_totalBytes) state.SkipWithError("decoded size differs");
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * g_totalBytes));
+}
+
+// The worker as the copy page drives it: progress pointers set (or, with range 1 = 0, the per-block ones left
+// null) and a page reading the progress under the mutex every 10 ms.
+void BM_WorkerCopy(benchmark::State& state) {
+    const bool progress = state.range(0) != 0;
+    const char* folder = state.range(1) ? "DISK01" : "DISK02";
+    const std::string destination = plat::HostToWindowsPath(g_root) + "\\dest";
+    uint64_t polls = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        KeyedList* list = nullptr;
+        uint32_t total = 0;
+        BuildFileList(folder, &list, &total);
+        state.ResumeTiming();
+
+        char name[INST_PATH_SIZE] = "";
+        uint32_t status = 0, currentSize = 0, currentDone = 0, totalSize = 0, totalDone = 0;
+        CopyParams params = {EventCreate(0),
+                             MutexCreate(0),
+                             destination.c_str(),
+                             list,
+                             name,
+                             &status,
+                             &currentSize,
+                             progress ? &currentDone : nullptr,
+                             &totalSize,
+                             progress ? &totalDone : nullptr};
+        CopyWorker* worker = CopyThreadStart(&params);
+        EventWait(params.startedEvent, SYS_INFINITE);
+        for (;;) {
+            MutexWait(params.progressMutex, SYS_INFINITE);
+            const uint32_t seen = status;
+            benchmark::DoNotOptimize(totalDone + currentDone);
+            MutexRelease(params.progressMutex);
+            ++polls;
+            if (seen != COPY_STATUS_COPYING) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        CopyThreadJoin(worker);
+        if (status != COPY_STATUS_FINISHED) state.SkipWithError("the worker failed");
+        EventClose(params.startedEvent);
+        MutexClose(params.progressMutex);
+
+        state.PauseTiming();
+        RemoveDestination();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * g_totalBytes));
+    state.counters["files"] = double(g_fileCount);
+    state.counters["polls"] = double(polls) / double(state.iterations());
+}
+
+BENCHMARK(BM_CpUnpacked)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WorkerCopy)
+    ->ArgNames({"progress", "lzw"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    const char* mb = getenv("SETUP_BENCH_ENGINE_MB");
+    const char* files = getenv("SETUP_BENCH_ENGINE_FILES");
+    const uint64_t totalBytes = uint64_t(mb ? atoi(mb) : 500) << 20;
+    const size_t fileCount = files ? size_t(atoi(files)) : 2000;
+    int result = 1;
+    if (totalBytes > 0 && fileCount > 0 && MakeData(totalBytes, fileCount)) {
+        g_ready = true;
+        benchmark::RunSpecifiedBenchmarks();
+        result = 0;
+    } else {
+        fprintf(stderr, "bench_engine: could not make the test disk\n");
+    }
+    if (g_ready) BF_Exit();
+    benchmark::Shutdown();
+    if (!g_root.empty()) {
+        std::error_code ignored;
+        fs::remove_all(g_root, ignored);
+    }
+    return result;
+}
