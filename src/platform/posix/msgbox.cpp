@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/window.h"
 
 namespace plat {
 namespace {
@@ -83,9 +84,9 @@ bool ScriptedAnswer(Answer* answer, std::string* word) {
     }
 }
 
-// A box a person answers. There is no display to show one on here, so nobody is asked.
-bool AskPerson(const char* /*text*/, const char* /*caption*/, Buttons /*buttons*/, Answer* /*answer*/) {
-    return false;
+// A box a person answers, on the display when there is one; without a display nobody is asked.
+bool AskPerson(const char* text, const char* caption, Buttons buttons, Answer* answer) {
+    return DisplayMessageBox(text, caption, buttons, answer);
 }
 
 }  // namespace

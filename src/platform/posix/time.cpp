@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include "platform/platform.h"
+#include "platform/window.h"
 
 namespace plat {
 namespace {
@@ -58,6 +59,8 @@ uint32_t TickCount() {
 }
 
 void WaitForInput(uint32_t milliseconds) {
+    // With a window open, the wait ends as soon as the window system has something for the program.
+    if (WindowWaitEvent(milliseconds)) return;
     timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&wait, &wait) != 0) {
     }
