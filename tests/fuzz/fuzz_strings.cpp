@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "bigfile/bigfile.h"
@@ -27,6 +28,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     char pattern[] = "/tmp/fuzz-strings-XXXXXX";
     if (!mkdtemp(pattern)) abort();
     g_dir = pattern;
+    atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_dir, ignored);
+    });
     setenv("WINEPREFIX", (g_dir + "/prefix").c_str(), 1);
     setenv("XDG_DATA_HOME", (g_dir + "/xdg").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -16,11 +16,12 @@ namespace {
 constexpr const char* kFileNotFoundCaption = "File not found!";
 
 const char* const kUsage =
-    "usage: mltool dump --lang CODE DATAFILE [LANGFILE]\n"
+    "usage: mltool dump --lang CODE [--archive CBF]... DATAFILE [LANGFILE]\n"
     "\n"
     "Loads DATAFILE as the setup's data file and, when given, LANGFILE as its language file, keeping the lines\n"
     "of the language CODE (for example ENG; letters are taken in capitals). Names are resolved like the setup\n"
-    "resolves them: through BigFile, relative to the current folder.\n"
+    "resolves them: through BigFile, relative to the current folder, and inside every archive mounted with\n"
+    "--archive (the archive mounted first wins, as in the setup).\n"
     "\n"
     "Prints every id from 0 to 1000 that holds a text as the id, a tab and the text, with \\\\, \\n, \\r, \\t\n"
     "and \\xHH for other bytes outside 32..126. Load failures go to standard error, one line each.\n"
@@ -91,7 +92,8 @@ void PrintEscaped(FILE* out, const char* text, int32_t length) {
     fwrite(line.data(), 1, line.size(), out);
 }
 
-int Dump(const std::string& code, const char* dataFile, const char* languageFile) {
+int Dump(const std::string& code, const std::vector<const char*>& archives, const char* dataFile,
+         const char* languageFile) {
     SysInitParams sys{12, "inst.log", nullptr};
     SysInit(&sys);
     BF_InitParams params{"*.cbf", nullptr, nullptr, 1, 0, 0, 0};
@@ -101,6 +103,17 @@ int Dump(const std::string& code, const char* dataFile, const char* languageFile
         return 1;
     }
     plat::SetMessageBoxAnswerer(ToolAnswerer);
+    for (const char* archive : archives) {
+        const int32_t result = BF_AddArchive(archive, 0);
+        if (result != BF_OK) {
+            fprintf(stderr, "mltool: cannot mount %s (%s)\n", archive,
+                    result == BF_ERR_OPEN ? "cannot be opened" : "not a valid archive");
+            plat::SetMessageBoxAnswerer(nullptr);
+            BF_Exit();
+            SysExit();
+            return 1;
+        }
+    }
     bool ok = Load(ML_LoadDatabase, dataFile, code.c_str());
     if (languageFile) ok = Load(ML_LoadLanguage, languageFile, code.c_str()) && ok;
     plat::SetMessageBoxAnswerer(nullptr);
@@ -139,6 +152,7 @@ int main(int argc, char** argv) {
     std::string code;
     bool haveCode = false;
     std::vector<const char*> files;
+    std::vector<const char*> archives;
     for (int i = 2; i < argc; ++i) {
         const char* arg = argv[i];
         if (strcmp(arg, "--lang") == 0) {
@@ -148,6 +162,11 @@ int main(int argc, char** argv) {
         } else if (strncmp(arg, "--lang=", 7) == 0) {
             code = arg + 7;
             haveCode = true;
+        } else if (strcmp(arg, "--archive") == 0) {
+            if (i + 1 >= argc) return UsageError("--archive needs an archive file");
+            archives.push_back(argv[++i]);
+        } else if (strncmp(arg, "--archive=", 10) == 0) {
+            archives.push_back(arg + 10);
         } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
             fputs(kUsage, stdout);
             return 0;
@@ -167,5 +186,5 @@ int main(int argc, char** argv) {
     // Commands are compared in capitals, so a code given in small letters is meant the same.
     for (char& c : code)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return Dump(code, files[0], files.size() > 1 ? files[1] : nullptr);
+    return Dump(code, archives, files[0], files.size() > 1 ? files[1] : nullptr);
 }
