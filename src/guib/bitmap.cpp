@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
+
 #include "guib/image.h"
 #include "guib/recordstore.h"
 #include "platform/surface.h"
@@ -50,23 +54,78 @@ bool ClipTransfer(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH, int32_
     return true;
 }
 
-// One row of the blend. Red and blue are computed together in one word (each product fits in 16 bits, so the
+// One pixel of the blend. Red and blue are computed together in one word (each product fits in 16 bits, so the
 // two fields never carry into each other), green alone; the result equals the per-channel formula
-// (s * (sa + 1) + d * (256 - sa)) >> 8. Branch-free so that the compiler can vectorise it.
-#if defined(__GNUC__) && !defined(__clang__)
-__attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
-#endif
-void BlendRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int32_t count) {
-    for (int32_t i = 0; i < count; ++i) {
-        uint32_t s = src[i], d = dst[i];
-        uint32_t sa = s >> 24, da = d >> 24;
-        uint32_t ws = sa + 1, wd = 256 - sa;
-        uint32_t rb = (((s & 0x00FF00FFu) * ws + (d & 0x00FF00FFu) * wd) >> 8) & 0x00FF00FFu;
-        uint32_t g = (((s & 0x0000FF00u) * ws + (d & 0x0000FF00u) * wd) >> 8) & 0x0000FF00u;
-        uint32_t mixed = rb | g | (d & 0xFF000000u);
-        uint32_t out = (da == 0 || sa == 255) ? s : mixed;
-        dst[i] = sa == 0 ? d : out;
+// (s * (sa + 1) + d * (256 - sa)) >> 8.
+inline uint32_t BlendPixel(uint32_t s, uint32_t d) {
+    const uint32_t sa = s >> 24, da = d >> 24;
+    if (sa == 0) return d;
+    if (da == 0 || sa == 255) return s;
+    const uint32_t ws = sa + 1, wd = 256 - sa;
+    const uint32_t rb = (((s & 0x00FF00FFu) * ws + (d & 0x00FF00FFu) * wd) >> 8) & 0x00FF00FFu;
+    const uint32_t g = (((s & 0x0000FF00u) * ws + (d & 0x0000FF00u) * wd) >> 8) & 0x0000FF00u;
+    return rb | g | (d & 0xFF000000u);
+}
+
+// Rows of the blend, vectorised on x86. The channels are widened to 16 bits and the formula is rewritten as
+// (s - d) * (s.a + 1) + 257 * d, which is the same sum; it lies in 0..65535, so computing it modulo 2^16 is exact. The
+// formula itself already leaves the colour of d alone for s.a = 0 and yields the colour of s for s.a = 255 (s * 256 + d
+// < (s + 1) * 256), so only the alpha byte and the transparent-destination case need masks.
+#if defined(__SSE2__) || defined(_M_X64)
+#define GUIB_BLEND_KERNEL(V, P, LANES)                                                                               \
+    const V zero = P##_setzero_si##LANES();                                                                          \
+    const V one = P##_set1_epi16(1);                                                                                 \
+    const V alphaMask = P##_set1_epi32(int(0xFF000000u)), opaque = P##_set1_epi32(255);                              \
+    constexpr int32_t step = LANES / 32;                                                                             \
+    for (; i + step <= count; i += step) {                                                                           \
+        const V s = P##_loadu_si##LANES(reinterpret_cast<const V*>(src + i));                                        \
+        const V d = P##_loadu_si##LANES(reinterpret_cast<const V*>(dst + i));                                        \
+        const V sa = P##_srli_epi32(s, 24), da = P##_srli_epi32(d, 24);                                              \
+        const V keep = P##_cmpeq_epi32(sa, zero);                                                                    \
+        if (P##_movemask_epi8(keep) == int(0xFFFFFFFFu >> (32 - LANES / 8))) continue;                               \
+        const V take = P##_andnot_si##LANES(keep, P##_cmpeq_epi32(da, zero));                                        \
+        const V slo = P##_unpacklo_epi8(s, zero), shi = P##_unpackhi_epi8(s, zero);                                  \
+        const V alo = P##_shufflehi_epi16(P##_shufflelo_epi16(slo, 0xFF), 0xFF);                                     \
+        const V ahi = P##_shufflehi_epi16(P##_shufflelo_epi16(shi, 0xFF), 0xFF);                                     \
+        const V dlo = P##_unpacklo_epi8(d, zero), dhi = P##_unpackhi_epi8(d, zero);                                  \
+        const V lo = P##_srli_epi16(P##_add_epi16(P##_mullo_epi16(P##_sub_epi16(slo, dlo), P##_add_epi16(alo, one)), \
+                                                  P##_add_epi16(P##_slli_epi16(dlo, 8), dlo)),                       \
+                                    8);                                                                              \
+        const V hi = P##_srli_epi16(P##_add_epi16(P##_mullo_epi16(P##_sub_epi16(shi, dhi), P##_add_epi16(ahi, one)), \
+                                                  P##_add_epi16(P##_slli_epi16(dhi, 8), dhi)),                       \
+                                    8);                                                                              \
+        const V alpha = P##_and_si##LANES(P##_or_si##LANES(d, P##_cmpeq_epi32(sa, opaque)), alphaMask);              \
+        V out = P##_or_si##LANES(P##_andnot_si##LANES(alphaMask, P##_packus_epi16(lo, hi)), alpha);                  \
+        out = P##_or_si##LANES(P##_and_si##LANES(take, s), P##_andnot_si##LANES(take, out));                         \
+        P##_storeu_si##LANES(reinterpret_cast<V*>(dst + i), out);                                                    \
     }
+
+#if defined(__GNUC__)
+__attribute__((target("avx2"))) int32_t BlendRowAvx2(uint32_t* dst, const uint32_t* src, int32_t count) {
+    int32_t i = 0;
+    GUIB_BLEND_KERNEL(__m256i, _mm256, 256)
+    return i;
+}
+#endif
+
+int32_t BlendRowSse2(uint32_t* dst, const uint32_t* src, int32_t count) {
+    int32_t i = 0;
+    GUIB_BLEND_KERNEL(__m128i, _mm, 128)
+    return i;
+}
+#endif
+
+void BlendRow(uint32_t* dst, const uint32_t* src, int32_t count) {
+    int32_t i = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+#if defined(__GNUC__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    i = avx2 ? BlendRowAvx2(dst, src, count) : BlendRowSse2(dst, src, count);
+#else
+    i = BlendRowSse2(dst, src, count);
+#endif
+#endif
+    for (; i < count; ++i) dst[i] = BlendPixel(src[i], dst[i]);
 }
 
 // Area-weight tables of one axis for resampling from `in` to `out` pixels: on the common grid an output pixel is
