@@ -4,6 +4,7 @@
 // as the copy page does) and once with the updates turned off. Size: SETUP_BENCH_ENGINE_MB (default 500) and
 // SETUP_BENCH_ENGINE_FILES (default 2000). All data lives in a temporary folder removed at the end.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -126,6 +127,36 @@ bool MakeData(uint64_t totalBytes, size_t fileCount) {
     return true;
 }
 
+// CPU seconds used so far by this process (all threads) and its finished children: the figure that does not
+// depend on how busy the machine is.
+double CpuSeconds() {
+    double seconds = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage = {};
+        getrusage(who, &usage);
+        seconds +=
+            usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return seconds;
+}
+
+// Reports the megabytes per CPU second of the timed part.
+class CpuMeter {
+  public:
+    explicit CpuMeter(benchmark::State& state) : state_(state), start_(CpuSeconds()) {}
+    void Pause() { paused_ -= CpuSeconds(); }
+    void Resume() { paused_ += CpuSeconds(); }
+    ~CpuMeter() {
+        const double used = CpuSeconds() - start_ - paused_;
+        if (used > 0) state_.counters["cpu_MB/s"] = double(state_.iterations() * g_totalBytes) / 1048576.0 / used;
+    }
+
+  private:
+    benchmark::State& state_;
+    double start_;
+    double paused_ = 0;
+};
+
 void RemoveDestination() {
     std::error_code ignored;
     fs::remove_all(g_root + "/dest", ignored);
@@ -133,10 +164,13 @@ void RemoveDestination() {
 
 void BM_CpUnpacked(benchmark::State& state) {
     const std::string command = "cp -r '" + g_root + "/unpacked/disk01' '" + g_root + "/dest'";
+    CpuMeter cpu(state);
     for (auto _ : state) {
         if (system(command.c_str()) != 0) state.SkipWithError("cp failed");
         state.PauseTiming();
+        cpu.Pause();
         RemoveDestination();
+        cpu.Resume();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations() * g_totalBytes));
@@ -144,6 +178,7 @@ void BM_CpUnpacked(benchmark::State& state) {
 
 void BM_DecodeOnly(benchmark::State& state) {
     std::vector<uint8_t> block(INST_COPY_BLOCK);
+    CpuMeter cpu(state);
     for (auto _ : state) {
         BF_FindList listing = {};
         uint64_t read = 0;
@@ -166,11 +201,14 @@ void BM_WorkerCopy(benchmark::State& state) {
     const char* folder = state.range(1) ? "DISK01" : "DISK02";
     const std::string destination = plat::HostToWindowsPath(g_root) + "\\dest";
     uint64_t polls = 0;
+    CpuMeter cpu(state);
     for (auto _ : state) {
         state.PauseTiming();
+        cpu.Pause();
         KeyedList* list = nullptr;
         uint32_t total = 0;
         BuildFileList(folder, &list, &total);
+        cpu.Resume();
         state.ResumeTiming();
 
         char name[INST_PATH_SIZE] = "";
@@ -202,7 +240,9 @@ void BM_WorkerCopy(benchmark::State& state) {
         MutexClose(params.progressMutex);
 
         state.PauseTiming();
+        cpu.Pause();
         RemoveDestination();
+        cpu.Resume();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(int64_t(state.iterations() * g_totalBytes));
