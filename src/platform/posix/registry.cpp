@@ -531,7 +531,7 @@ bool RegQueryValue(Handle key, const char* name, uint32_t* type, void* data, uin
     }
     if (type) *type = value.type;
     const uint32_t full = static_cast<uint32_t>(bytes->size());
-    if (data && size) memcpy(data, bytes->data(), std::min(*size, full));
+    if (data && size && full && *size) memcpy(data, bytes->data(), std::min(*size, full));
     if (size) *size = full;
     return true;
 }
