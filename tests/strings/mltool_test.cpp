@@ -77,6 +77,14 @@ TEST_F(MltoolTest, DumpOfMissingFileDoesNotWait) {
     EXPECT_TRUE(HasLine(run.errorLines, "mltool: file not found: Missing.txt"));
 }
 
+TEST_F(MltoolTest, DumpRefusesAFileThatIsNotAnArchive) {
+    Write("Data.txt", "#1:\n#ENG x\n");
+    const ToolRun run = Run("dump --lang ENG --archive Data.txt Data.txt");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(HasLine(run.errorLines, "mltool: cannot mount Data.txt (not a valid archive)"));
+}
+
 TEST_F(MltoolTest, WrongCommandLinesAreRefused) {
     for (const char* arguments : {"", "list", "dump Data.txt", "dump --lang ENG", "dump --lang ENG a b c"}) {
         const ToolRun run = Run(arguments);
