@@ -1,11 +1,10 @@
 // Listings: every name matching a pattern over the mounted archives and the plain folders, collected whole by
 // BF_FindFirst into one reserved region (records of a length byte, the name and a zero byte) and handed out by
-// BF_FindNext. The region never moves, so handed-out names stay valid; a hash set of the names already written
+// BF_FindNext. The region never moves, so handed-out names stay valid; a hash table of the names already written
 // keeps the duplicate test cheap while the first source to list a name still decides its place.
 #include <cstring>
 #include <string>
-#include <string_view>
-#include <unordered_set>
+#include <vector>
 
 #include "bigfile/internal.h"
 #include "platform/platform.h"
@@ -17,15 +16,64 @@ using namespace bf;
 constexpr size_t kListingBytes = 64u << 20;
 constexpr size_t kListingStep = 32u << 10;
 
+// Names already written, as offsets of their records in the listing's buffer: open addressing on a hash of the
+// name, so the duplicate test costs one probe or two instead of a scan of every earlier record.
+class NameSet {
+  public:
+    bool Contains(const char* buffer, const char* name, size_t length, uint64_t hash) const {
+        if (slots_.empty()) return false;
+        for (size_t i = hash & mask_;; i = (i + 1) & mask_) {
+            const Slot& slot = slots_[i];
+            if (slot.record == 0) return false;
+            const char* record = buffer + slot.record - 1;
+            if (slot.hash == uint32_t(hash) && uint8_t(record[0]) == length &&
+                std::memcmp(record + 1, name, length) == 0)
+                return true;
+        }
+    }
+    void Insert(uint32_t recordOffset, uint64_t hash) {
+        if ((count_ + 1) * 2 > slots_.size()) Grow();
+        Place({recordOffset + 1, uint32_t(hash)});
+        ++count_;
+    }
+    static uint64_t Hash(const char* name, size_t length) {
+        uint64_t h = 1469598103934665603ull;  // FNV-1a
+        for (size_t i = 0; i < length; ++i) h = (h ^ uint8_t(name[i])) * 1099511628211ull;
+        return h ^ (h >> 29);
+    }
+
+  private:
+    struct Slot {
+        uint32_t record;  // record offset + 1; 0 empty
+        uint32_t hash;
+    };
+    void Place(Slot slot) {
+        size_t i = slot.hash & mask_;
+        while (slots_[i].record != 0) i = (i + 1) & mask_;
+        slots_[i] = slot;
+    }
+    void Grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{0, 0});
+        mask_ = slots_.size() - 1;
+        for (const Slot& slot : old)
+            if (slot.record) Place(slot);
+    }
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
+
 struct Collector {
     BF_FindList* list;
-    std::unordered_set<std::string_view> seen;
+    NameSet seen;
     bool full = false;
 
     // Appends a name (already upper case) unless it is a repeat; stops quietly when the region is full.
     void Add(const char* name, size_t length) {
         if (full || length == 0 || length > 255) return;
-        if (!g.allowDuplicates && seen.count(std::string_view(name, length))) return;
+        const uint64_t hash = g.allowDuplicates ? 0 : NameSet::Hash(name, length);
+        if (!g.allowDuplicates && seen.Contains(list->Buffer, name, length, hash)) return;
         const size_t record = length + 2;
         while (list->Used + record > list->Committed) {
             if (list->Committed + kListingStep > kListingBytes) {
@@ -43,8 +91,8 @@ struct Collector {
         at[0] = char(uint8_t(length));
         std::memcpy(at + 1, name, length);
         at[1 + length] = 0;
+        if (!g.allowDuplicates) seen.Insert(list->Used, hash);
         list->Used += uint32_t(record);
-        if (!g.allowDuplicates) seen.insert(std::string_view(at + 1, length));
     }
 };
 
@@ -145,7 +193,7 @@ const char* BF_FindFirst(const char* pattern, int recurse, BF_FindList* list) {
 
     list->Buffer = static_cast<char*>(plat::ReserveRegion(kListingBytes));
     if (!list->Buffer) return nullptr;
-    Collector out{list, {}};
+    Collector out{list, {}, false};
     if (!g.searchCurrentDir) {
         CollectArchives(out, upper, recurse != 0);
     } else if (g.foldersFirst) {
