@@ -293,6 +293,9 @@ void WindowPumpEvents(Window* window, WindowEventHandler handler, void* context)
 
 bool WindowWaitEvent(uint32_t milliseconds) {
     if (g_windows.empty()) return false;
+    // Headless drivers have no events of their own to wait for; SDL would only poll, so a plain sleep is cheaper.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy"))) return false;
     for (Window* window : g_windows)
         if (!window->pending.empty()) return true;
     SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds));

@@ -1,0 +1,111 @@
+// Frame update of the desktop: the work of a frame in which nothing changed (it must compose and transfer
+// nothing), full recomposition of a 640 x 284 desktop with 50 overlapping objects (frames per second, with and
+// without the window transfer), and the main loop's CPU use over 10 idle seconds (set SETUP_BENCH_IDLE_SECONDS to
+// change the span). The window uses SDL's headless driver unless SDL_VIDEODRIVER says otherwise.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "guib/manager.h"
+#include "guib/masterwindow.h"
+#include "guib/panel.h"
+#include "platform/platform.h"
+#include "platform/window.h"
+
+namespace {
+
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A desktop with a background and 50 overlapping panels, some of them half transparent; settled, so that
+// nothing is dirty or queued.
+struct Scene {
+    explicit Scene(bool window) {
+        GUIB_InitOptions options{0};
+        GUI_Init(&options, &manager);
+        GUIB_CreateInfo info{0, 0, 640, 284, 0, 0, nullptr, manager, nullptr, 0};
+        desktop = new c_GUIB_MasterWindow(&info);
+        if (window) desktop->SetOutput(1, nullptr);
+        info.parent = desktop;
+        auto* back = new c_GUIB_Panel(&info);
+        GUIB_PanelBackground background{0xFF203040u, nullptr, 0};
+        back->SetBackground(&background);
+        for (int i = 0; i < 50; ++i) {
+            info = GUIB_CreateInfo{(i * 37) % 520, (i * 23) % 200, 120, 84, 0, 0, desktop, manager, nullptr, 0};
+            auto* panel = new c_GUIB_Panel(&info);
+            background.colour = (i % 3 == 0 ? 0x80000000u : 0xFF000000u) | (0x10305Fu * uint32_t(i + 1) & 0xFFFFFFu);
+            panel->SetBackground(&background);
+        }
+        for (int i = 0; i < 3; ++i) desktop->Update();
+    }
+    ~Scene() {
+        desktop->Release();
+        GUI_Exit();
+    }
+    c_GUIB_Manager* manager = nullptr;
+    c_GUIB_MasterWindow* desktop = nullptr;
+};
+
+void BM_IdleFrame(benchmark::State& state) {
+    Scene scene(true);
+    const plat::WindowStats before = plat::GetWindowStats();
+    const GUIB_FrameStats totalBefore = scene.desktop->GetTotalStats();
+    for (auto _ : state) scene.desktop->Update();
+    const plat::WindowStats after = plat::GetWindowStats();
+    const GUIB_FrameStats& total = scene.desktop->GetTotalStats();
+    state.counters["rects_composed"] = double(total.rectangles - totalBefore.rectangles);
+    state.counters["pixels_composed"] = double(total.pixelsComposed - totalBefore.pixelsComposed);
+    state.counters["repaints"] = double(total.repaints - totalBefore.repaints);
+    state.counters["pixels_presented"] = double(after.pixels - before.pixels);
+}
+BENCHMARK(BM_IdleFrame);
+
+// Arg 0: composition into the desktop's surface only; 1: also the transfer to the window.
+void BM_FullRecomposition(benchmark::State& state) {
+    Scene scene(state.range(0) != 0);
+    const GUIB_Rect all{0, 0, 640, 284};
+    for (auto _ : state) {
+        scene.desktop->Post(GUIM_INVALIDATE, 0, GUIB_Param(&all));
+        scene.desktop->Update();
+    }
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rects_per_frame"] = double(scene.desktop->GetLastFrameStats().rectangles);
+}
+BENCHMARK(BM_FullRecomposition)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The main loop of the program while nothing happens: an update, then the wait of at most 10 ms.
+void BM_IdleMainLoopCpu(benchmark::State& state) {
+    Scene scene(true);
+    const char* span = getenv("SETUP_BENCH_IDLE_SECONDS");
+    const double seconds = span ? atof(span) : 10.0;
+    for (auto _ : state) {
+        const double cpuStart = CpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        uint64_t passes = 0;
+        while (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+            scene.desktop->Update();
+            plat::WaitForInput(10);
+            ++passes;
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["cpu_percent"] = 100.0 * (CpuSeconds() - cpuStart) / wall;
+        state.counters["passes_per_s"] = double(passes) / wall;
+    }
+}
+BENCHMARK(BM_IdleMainLoopCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
