@@ -176,13 +176,14 @@ TEST_F(RemoveTest, DriveRootsAreRefusedAndNothingIsDeleted) {
 }
 
 // Symbolic links inside the folder are removed themselves; the trees they point at are untouched, also when the
-// folder given is itself a link.
+// folder given is itself a link. Folders whose names begin with a dot go like any other.
 TEST_F(RemoveTest, SymbolicLinksAreRemovedNeverFollowed) {
     const std::string outside = testsupport::MakeTempDir();
     testsupport::WriteFile(outside + "/precious/data.txt", "precious");
     testsupport::WriteFile(outside + "/single.txt", "single");
     const std::string f = Host(kF);
     testsupport::WriteFile(f + "/Game.exe", "game");
+    testsupport::WriteFile(f + "/.hidden/state.dat", "hidden folders go too");
     fs::create_directory_symlink(outside + "/precious", f + "/linked folder");
     fs::create_symlink(outside + "/single.txt", f + "/linked file");
     fs::create_directory_symlink(outside + "/precious", f + "/SAVES");
