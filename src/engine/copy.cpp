@@ -362,3 +362,12 @@ void AddDeleteOnExit(const char* path) {
 int ProbeNatLibrary() {
     return plat::SystemLibraryExists("dpnhpast.dll") ? 1 : 0;
 }
+
+uint32_t DriveFreeMegabytes(const char* folder) {
+    if (!folder || !*folder) return 0;
+    const std::string root(folder, strnlen(folder, 3));
+    uint64_t freeBytes = 0, totalBytes = 0;
+    if (!plat::DiskFreeSpace(root.c_str(), &freeBytes, &totalBytes)) return 0;
+    const uint64_t megabytes = freeBytes >> 20;
+    return megabytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(megabytes);
+}

@@ -83,6 +83,11 @@ void AddDeleteOnExit(const char* path);
 // 1 when the system library "dpnhpast.dll" can be loaded.
 int ProbeNatLibrary();
 
+// Free megabytes of the drive of a destination folder (its first three characters name the drive root), for the
+// space check before copying; more than 2^32 - 1 reads as 2^32 - 1. 0 when the drive cannot be asked: a destination
+// whose drive cannot be queried is treated as full rather than waved through.
+uint32_t DriveFreeMegabytes(const char* folder);
+
 // ---------------------------------------------------------------------------------------------------------------
 // Installation records and removal
 

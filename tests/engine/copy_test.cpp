@@ -273,6 +273,12 @@ TEST_F(CopyTest, RunFromArchiveWithoutTheProgramInTheListingAnswersZeroAfterCopy
     EXPECT_EQ(testsupport::ReadFile(temp + "/MORE.TXT"), "more");
 }
 
+TEST_F(CopyTest, FreeSpaceOfAnUnknownDriveReadsAsNone) {
+    EXPECT_GT(DriveFreeMegabytes("C:\\Program Files\\Selvaran"), 0u);
+    EXPECT_EQ(DriveFreeMegabytes("Q:\\Games"), 0u);
+    EXPECT_EQ(DriveFreeMegabytes(""), 0u);
+}
+
 TEST_F(CopyTest, ProbeFindsTheSystemLibraryOnlyWhenItIsThere) {
     const std::string library = Host(plat::SpecialFolder(plat::Folder::System) + "\\dpnhpast.dll");
     fs::remove(library);
