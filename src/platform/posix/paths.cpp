@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -59,9 +60,14 @@ std::string FindNoCase(const std::string& folder, const std::string& name) {
     DIR* dir = opendir(folder.c_str());
     if (!dir) return std::string();
     std::string found;
+    const size_t length = name.size();
     while (const dirent* entry = readdir(dir)) {
-        if (EqualNoCase(entry->d_name, name)) {
-            found = entry->d_name;
+        const char* candidate = entry->d_name;
+        if (strlen(candidate) != length) continue;
+        size_t i = 0;
+        while (i < length && FoldAscii(candidate[i]) == FoldAscii(name[i])) ++i;
+        if (i == length) {
+            found = candidate;
             break;
         }
     }
