@@ -1,0 +1,110 @@
+// cbftool as a publisher runs it: packing and splitting over disks, and refusing what it must refuse.
+#include <cstdlib>
+#include <filesystem>
+
+#include "bftest.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using bftest::BigFileTest;
+using bftest::Win;
+
+class CbftoolTest : public BigFileTest {
+  protected:
+    void SetUp() override {
+        BigFileTest::SetUp();
+        const char* build = std::getenv("SETUP_BUILD_DIR");
+        tool = build ? std::string(build) + "/tools/cbftool/cbftool" : "";
+        if (tool.empty() || !fs::exists(tool)) GTEST_SKIP() << "cbftool is not built";
+    }
+    // Runs the tool; answers its exit code, with its standard error in `errors`.
+    int Run(const std::string& arguments) {
+        std::string err = dir + "/stderr.txt";
+        int status = std::system((tool + " " + arguments + " >" + dir + "/stdout.txt 2>" + err).c_str());
+        errors = testsupport::ReadFile(err);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string tool, errors;
+};
+
+TEST_F(CbftoolTest, PacksAFolderThatReadsBackThroughBigFile) {
+    testsupport::WriteFile(dir + "/in/Setup/Data.txt", bftest::Content(20000, 1));
+    testsupport::WriteFile(dir + "/in/readme", "r");
+    ASSERT_EQ(Run("pack --version 1 --method auto --chunk 4096 " + dir + "/a.cbf " + dir + "/in"), 0) << errors;
+    EXPECT_EQ(Run("verify " + dir + "/a.cbf"), 0) << errors;
+    Start();
+    ASSERT_EQ(BF_AddArchive(Win(dir + "/a.cbf").c_str(), 0), BF_OK);
+    EXPECT_TRUE(bftest::Same(ReadMember("setup\\data.txt"), bftest::Content(20000, 1)));
+    EXPECT_EQ(ReadMember("README"), "r");
+}
+
+TEST_F(CbftoolTest, ExtractRefusesNamesOutsideTheFolderAndSaysWhich) {
+    bftest::WriteArchive(dir + "/evil.cbf", {{"GOOD.TXT", "g"}, {"..\\EVIL.TXT", "e"}, {"C:\\X.TXT", "x"}});
+    EXPECT_NE(Run("extract " + dir + "/evil.cbf " + dir + "/out"), 0);
+    EXPECT_NE(errors.find("..\\EVIL.TXT"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("C:\\X.TXT"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(dir + "/out/GOOD.TXT"));
+    EXPECT_FALSE(fs::exists(dir + "/EVIL.TXT"));
+}
+
+TEST_F(CbftoolTest, VerifyNamesTheFirstDamagedMember) {
+    testsupport::WriteFile(dir + "/in/a.bin", bftest::Content(9000, 2));
+    testsupport::WriteFile(dir + "/in/b.bin", bftest::Content(9000, 3));
+    ASSERT_EQ(Run("pack --method lzw --chunk 1000 " + dir + "/a.cbf " + dir + "/in"), 0) << errors;
+    std::string bytes = testsupport::ReadFile(dir + "/a.cbf");
+    bytes[52 + 2000] ^= 0x55;  // inside A.BIN's stored data
+    testsupport::WriteFile(dir + "/a.cbf", bytes);
+    EXPECT_NE(Run("verify " + dir + "/a.cbf"), 0);
+    EXPECT_NE(errors.find("A.BIN"), std::string::npos) << errors;
+}
+
+TEST_F(CbftoolTest, DisksStayWithinTheSizeAndKeepEachDisksFolder) {
+    const size_t sizes[] = {300, 300, 300, 2500, 10, 10};
+    for (size_t i = 0; i < std::size(sizes); ++i)
+        testsupport::WriteFile(dir + "/payload/f" + std::to_string(i), bftest::Content(sizes[i], uint32_t(i)));
+    ASSERT_EQ(Run("disks --size 1000 --method store " + dir + "/disk " + dir + "/payload"), 0) << errors;
+    Start();
+    int disks = 0;
+    for (int n = 1; fs::exists(dir + "/disk0" + std::to_string(n) + ".cbf"); ++n, ++disks) {
+        std::string archive = dir + "/disk0" + std::to_string(n) + ".cbf";
+        ASSERT_EQ(BF_AddArchive(Win(archive).c_str(), 0), BF_OK);
+        BF_FindList list;
+        int members = 0;
+        std::string folder = "DISK0" + std::to_string(n) + "\\";
+        for (const char* name = BF_FindFirst((folder + "*").c_str(), 0, &list); name; name = BF_FindNext(&list))
+            ++members;
+        EXPECT_GT(members, 0) << archive;
+        if (members > 1) {
+            EXPECT_LE(fs::file_size(archive), 1000u) << archive;
+        }
+    }
+    EXPECT_GE(disks, 3);
+    BF_FindList list;
+    int all = 0;
+    for (const char* name = BF_FindFirst("*.*", 1, &list); name; name = BF_FindNext(&list)) ++all;
+    EXPECT_EQ(all, int(std::size(sizes)));
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        bool found = false;
+        for (int n = 1; n <= disks && !found; ++n) {
+            std::string name = "disk0" + std::to_string(n) + "\\f" + std::to_string(i);
+            if (BF_Exists(name.c_str())) {
+                found = true;
+                EXPECT_TRUE(bftest::Same(ReadMember(name.c_str()), bftest::Content(sizes[i], uint32_t(i))));
+            }
+        }
+        EXPECT_TRUE(found) << i;
+    }
+}
+
+TEST_F(CbftoolTest, BadCommandLinesFailWithAMessage) {
+    for (const char* arguments :
+         {"", "frobnicate", "pack onlyone", "pack --version 2 a b", "pack --method zip a b", "pack --chunk 0 a b",
+          "disks a b", "list", "list /no/such.cbf", "pack /no/such/dir/x.cbf /no/such/folder"}) {
+        EXPECT_NE(Run(arguments), 0) << arguments;
+        EXPECT_NE(errors, "") << arguments;
+    }
+}
+
+}  // namespace
