@@ -264,3 +264,22 @@ TEST_F(GuiTest, StretchedBackgroundIsScaledToThePanel) {
     Settle();
     EXPECT_EQ(panel->GetSurface()->GetPixel(3, 3), 0xFF808080u);
 }
+
+TEST_F(GuiTest, MainLoopEndsOnceTheWindowIsClosed) {
+    int passes = 0;
+    bool running = true;
+    while (running && passes < 500) {
+        if (desktop->Update() == 0) running = false;
+        plat::WaitForInput(10);
+        if (++passes == 3) PostWindowEvent(SDL_WINDOWEVENT_CLOSE);
+    }
+    EXPECT_FALSE(running);
+    EXPECT_EQ(passes, 5);  // posted after the third pass, taken in by the fourth; the fifth answers 0
+}
+
+TEST(SystemMessageBox, WithoutADisplayNobodyIsAskedAndTheSafeAnswerIsTaken) {
+    // The tests run under the headless video driver: no box may wait for a person.
+    plat::Answer answer = plat::Answer::Retry;
+    EXPECT_FALSE(plat::DisplayMessageBox("File not found!", "Error", plat::Buttons::RetryCancel, &answer));
+    EXPECT_EQ(plat::MessageBox("File not found!", "Error", plat::Buttons::RetryCancel), plat::Answer::Cancel);
+}
