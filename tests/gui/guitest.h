@@ -31,9 +31,7 @@ inline std::string Joined() {
 // An object that records its input and the messages its OnMessage receives (the codes chosen by `watch`).
 class Probe : public c_GUIB_Object {
   public:
-    Probe(const GUIB_CreateInfo* info, std::string name) : c_GUIB_Object(info), m_Name(std::move(name)) {
-        MarkDirty();
-    }
+    Probe(const GUIB_CreateInfo* info, std::string name) : c_GUIB_Object(info), m_Name(std::move(name)) { MarkDirty(); }
     ~Probe() override {
         if (gone) *gone = true;
     }
