@@ -283,3 +283,17 @@ TEST(SystemMessageBox, WithoutADisplayNobodyIsAskedAndTheSafeAnswerIsTaken) {
     EXPECT_FALSE(plat::DisplayMessageBox("File not found!", "Error", plat::Buttons::RetryCancel, &answer));
     EXPECT_EQ(plat::MessageBox("File not found!", "Error", plat::Buttons::RetryCancel), plat::Answer::Cancel);
 }
+
+TEST_F(GuiTest, GrowingAnObjectInvalidatesOnlyWhenItRepaints) {
+    Probe* object = MakeProbe(desktop, "object", 10, 10, 20, 20);
+    Settle();
+    object->SetSize(40, 30);
+    EXPECT_TRUE(UpdateList(desktop).empty());
+    EXPECT_TRUE(object->GetFlags() & GUIB_OF_DIRTY);
+    EXPECT_EQ(object->GetSurface()->GetWidth(), 40);
+    desktop->Update();
+    EXPECT_EQ(desktop->GetLastFrameStats().pixelsComposed, 40u * 30u);
+    // Shrinking invalidates the old area at once.
+    object->SetSize(5, 5);
+    EXPECT_EQ(Describe(UpdateList(desktop)), "(10,10,50,40)");
+}
