@@ -100,12 +100,12 @@ int32_t BF_AddArchive(const char* path, uint32_t flags) {
         }
         char* name = reinterpret_cast<char*>(entry + kEntryFixedBytes);
         if (!version1) at += kEntryFixedBytes + std::strlen(name) + 1;
-        bool present = false;
-        BF_Entry* added = AddEntry(name, &present);
+        int32_t failure = BF_OK;
+        BF_Entry* added = AddEntry(name, &failure);
         if (!added) {
-            if (present) continue;  // the archive mounted first keeps the name
+            if (failure == BF_OK) continue;  // the archive mounted first keeps the name
             WithdrawEntries(mark);
-            return fail(BF_ERR_ENTRY);
+            return fail(failure);
         }
         added->File = file;
         added->Offset = Load64(entry);

@@ -66,8 +66,8 @@ struct BF_Entry {
 };
 
 // Decoded bytes of one chunk of an LZW member, kept per open handle so that sequential reads decode each chunk
-// once. StoredOffset/NextStoredOffset locate the chunk within the member's stored data so that a later walk can
-// resume there instead of at the member's first chunk.
+// once. StoredOffset locates the chunk within the member's stored data so that a later walk can resume there
+// instead of at the member's first chunk.
 struct BF_ChunkCache {
     uint8_t* Data;
     uint32_t Size;

@@ -170,14 +170,15 @@ size_t DirectoryEntryBytes(const std::string& name, int version) {
 ArchiveWriter::~ArchiveWriter() {
     if (file_) {
         std::fclose(file_);
-        std::remove(path_.c_str());
+        std::remove(partial_.c_str());
     }
 }
 
 bool ArchiveWriter::Create(const std::string& hostPath, int version, std::string* error) {
     version_ = version;
     path_ = hostPath;
-    file_ = std::fopen(hostPath.c_str(), "wb");
+    partial_ = hostPath + ".partial";
+    file_ = std::fopen(partial_.c_str(), "wb");
     if (!file_) {
         *error = "cannot create " + hostPath + ": " + std::strerror(errno);
         return false;
@@ -239,11 +240,12 @@ bool ArchiveWriter::Finish(std::string* error) {
     header.resize(52, 0);
     bool ok = (directory.empty() || std::fwrite(directory.data(), 1, directory.size(), file_) == directory.size()) &&
               std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(header.data(), 1, 52, file_) == 52;
+    ok = (std::fflush(file_) == 0) && ok;
     ok = (std::fclose(file_) == 0) && ok;
     file_ = nullptr;
-    if (!ok) {
+    if (!ok || std::rename(partial_.c_str(), path_.c_str()) != 0) {
         *error = "cannot write " + path_ + ": " + std::strerror(errno);
-        std::remove(path_.c_str());
+        std::remove(partial_.c_str());
         return false;
     }
     return true;

@@ -43,7 +43,8 @@ size_t DirectoryEntryBytes(const std::string& name, int version);
 class ArchiveWriter {
   public:
     ~ArchiveWriter();
-    // Creates the archive file (host path); false with *error set on failure.
+    // Starts the archive (host path). It is written beside its final name and takes that name only when
+    // Finish succeeds, so a failed run never leaves a half-written archive or destroys an older one.
     bool Create(const std::string& hostPath, int version, std::string* error);
     bool Add(const PreparedMember& member, std::string* error);
     // Writes the directory and the header; the archive is complete afterwards.
@@ -59,7 +60,8 @@ class ArchiveWriter {
         uint32_t method, attributes, flags;
     };
     std::FILE* file_ = nullptr;
-    std::string path_;
+    std::string path_;     // final name
+    std::string partial_;  // name while being written
     int version_ = 0;
     uint64_t dataEnd_ = 0;
     uint64_t directoryBytes_ = 0;

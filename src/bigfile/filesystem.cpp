@@ -73,8 +73,8 @@ BF_Entry* FindEntry(const char* upperName) {
     return nullptr;
 }
 
-BF_Entry* AddEntry(char* name, bool* present) {
-    *present = false;
+BF_Entry* AddEntry(char* name, int32_t* failure) {
+    *failure = BF_ERR_ENTRY;
     size_t length = size_t(StrUpper(name));
     if (length == 0 || length >= kPathBuffer) return nullptr;
     size_t bytes = EntryBytes(length);
@@ -91,14 +91,17 @@ BF_Entry* AddEntry(char* name, bool* present) {
     } else {
         at = LowerBound(name);
         if (at < g.count && StrCompare(g.directory[at]->Name, name) == 0) {
-            *present = true;
+            *failure = BF_OK;
             return nullptr;
         }
     }
     if (g.count == g.capacity) {
         size_t grown = g.capacity * 2;
         auto** storage = static_cast<BF_Entry**>(MemBlockAlloc(grown * sizeof(BF_Entry*)));
-        if (!storage) return nullptr;
+        if (!storage) {
+            *failure = BF_ERR_MEMORY;
+            return nullptr;
+        }
         std::memcpy(storage, g.directory, g.count * sizeof(BF_Entry*));
         MemBlockFree(g.directory);
         g.directory = storage;

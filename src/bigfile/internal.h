@@ -51,8 +51,9 @@ struct State {
 extern State g;
 
 // Directory. AddEntry upper-cases `name` in place; answers the new entry (fields other than the name zero), or
-// null with *present set when the name is already there, or null with *present clear on failure.
-BF_Entry* AddEntry(char* name, bool* present);
+// null with *failure BF_OK when the name is already there, BF_ERR_ENTRY (empty name, arena full) or
+// BF_ERR_MEMORY (no storage for the index).
+BF_Entry* AddEntry(char* name, int32_t* failure);
 BF_Entry* FindEntry(const char* upperName);
 // Index of the first entry not sorting before `upperName`.
 size_t LowerBound(const char* upperName);

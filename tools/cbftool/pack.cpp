@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <system_error>
 
@@ -20,8 +21,10 @@ struct InputFile {
     uint64_t size;
 };
 
-// Every regular file below `folder`, by member name; false with a message when a name cannot be a member.
-bool Walk(const std::string& folder, std::vector<InputFile>* files) {
+// Every regular file below `folder` except the tool's own output, by member name; false with a message when a
+// name cannot be a member.
+bool Walk(const std::string& folder, const std::function<bool(const std::string&)>& isOutput,
+          std::vector<InputFile>* files) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
         Fail("'" + folder + "' is not a folder");
@@ -32,6 +35,7 @@ bool Walk(const std::string& folder, std::vector<InputFile>* files) {
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
+        if (isOutput(fs::weakly_canonical(it->path(), typeError).string())) continue;
         fs::path relative = it->path().lexically_relative(folder);
         std::string name;
         for (const fs::path& part : relative) {
@@ -94,7 +98,10 @@ bool Prepare(const PackOptions& options, const InputFile& file, const std::strin
 
 int Pack(const PackOptions& options, const std::string& archive, const std::string& folder) {
     std::vector<InputFile> files;
-    if (!Walk(folder, &files)) return 1;
+    std::error_code ec;
+    const std::string output = fs::weakly_canonical(archive, ec).string();
+    auto isOutput = [&](const std::string& path) { return path == output || path == output + ".partial"; };
+    if (!Walk(folder, isOutput, &files)) return 1;
     bf::ArchiveWriter writer;
     std::string error;
     if (!writer.Create(archive, options.version, &error)) return Fail(error);
@@ -113,7 +120,17 @@ int Pack(const PackOptions& options, const std::string& archive, const std::stri
 
 int Disks(const PackOptions& options, const std::string& prefix, const std::string& folder) {
     std::vector<InputFile> files;
-    if (!Walk(folder, &files)) return 1;
+    std::error_code ec;
+    const std::string output = fs::weakly_canonical(prefix, ec).string();
+    // PREFIXnn.cbf (and its partial form) from an earlier run inside the payload folder is not payload.
+    auto isOutput = [&](const std::string& path) {
+        if (path.compare(0, output.size(), output) != 0) return false;
+        size_t at = output.size();
+        while (at < path.size() && path[at] >= '0' && path[at] <= '9') ++at;
+        std::string rest = path.substr(at);
+        return at > output.size() && (rest == ".cbf" || rest == ".cbf.partial");
+    };
+    if (!Walk(folder, isOutput, &files)) return 1;
     if (files.empty()) return Fail("'" + folder + "' holds no files");
     Progress progress("disks");
     std::string error;
