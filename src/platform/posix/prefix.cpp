@@ -27,7 +27,12 @@ std::string UserName() {
 
 std::string PrefixLocation() {
     const char* wine = getenv("WINEPREFIX");
-    if (wine && *wine) return wine;
+    if (wine && *wine == '/') return wine;
+    if (wine && *wine) {
+        // Relative to where the program started, and kept so when it changes its current directory.
+        char cwd[4096];
+        return std::string(getcwd(cwd, sizeof cwd) ? cwd : "/") + "/" + wine;
+    }
     std::string data;
     const char* xdg = getenv("XDG_DATA_HOME");
     if (xdg && *xdg == '/') {
