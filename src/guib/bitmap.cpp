@@ -483,14 +483,12 @@ int c_GUIB_Bitmap::LoadFromStore(c_GUIB_Store* store, uint32_t id) {
         const void* data = nullptr;
         uint32_t dataSize = 0;
         int64_t width = std::max(size[0], 0), height = std::max(size[1], 0);
-        if (uint64_t(width * height) * 4 <= kMaxStoredBitmapBytes && store->ReadChunk(2, &data, &dataSize) == 0 &&
+        // A pixel chunk shorter than the size claims is damage: refusing it keeps a small file from asking
+        // for large bitmaps.
+        const uint64_t bytes = uint64_t(width * height) * 4;
+        if (bytes <= kMaxStoredBitmapBytes && store->ReadChunk(2, &data, &dataSize) == 0 && dataSize >= bytes &&
             Resize(int32_t(width), int32_t(height))) {
-            const size_t bytes = size_t(width * height) * 4;
-            const size_t copied = std::min<size_t>(bytes, dataSize);
-            if (m_Pixels) {
-                std::memcpy(m_Pixels, data, copied);
-                std::memset(reinterpret_cast<uint8_t*>(m_Pixels) + copied, 0, bytes - copied);
-            }
+            if (m_Pixels) std::memcpy(m_Pixels, data, size_t(bytes));
             result = 1;
         }
     }

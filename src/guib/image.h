@@ -37,4 +37,4 @@ int JpegLoad(const char* fileName, GUIB_Image* image);
 void ImageFree(GUIB_Image* image);
 
 // Largest pixel buffer a reader allocates; larger pictures are refused as damaged.
-constexpr uint64_t GUIB_IMAGE_MAX_BYTES = 256u * 1024 * 1024;
+constexpr uint64_t GUIB_IMAGE_MAX_BYTES = 64u * 1024 * 1024;

@@ -108,7 +108,7 @@ int JpegLoad(const char* fileName, GUIB_Image* image) {
     }
     jpeg_create_decompress(&cinfo);
     // Pictures whose decoding would need more working memory than this are refused instead of swapped out.
-    cinfo.mem->max_memory_to_use = 256L * 1024 * 1024;
+    cinfo.mem->max_memory_to_use = 128L * 1024 * 1024;
 
     file = BF_Open(fileName, BF_GENERIC_READ);
     if (!file) {
