@@ -145,7 +145,8 @@ void RegCloseKey(Handle key);
 bool RegDeleteKey(const char* path);
 bool RegDeleteSubKey(Handle key, const char* subKey);
 bool RegSetValue(Handle key, const char* name, uint32_t type, const void* data, uint32_t size);
-// Copies at most *size bytes; stores the value's full size and type. False when absent.
+// Copies at most *size bytes; stores the value's full size and type. False when absent. String values are
+// 8-bit text in the Western code page, as they were set.
 bool RegQueryValue(Handle key, const char* name, uint32_t* type, void* data, uint32_t* size);
 bool RegDeleteValue(Handle key, const char* name);
 // Enumeration by index; false past the last one.
@@ -182,10 +183,13 @@ uint32_t TickCount();      // milliseconds, 32 bits, wrapping
 
 // The Windows family the program believes it runs on: true for the NT family.
 bool IsNtFamily();
-// Deletes the file at the next restart of the machine (kept like the system keeps such requests).
+// Deletes the file at the next restart of the machine (kept like the system keeps such requests; carried out at
+// the first use of the prefix after the machine restarted).
 bool DeleteAtRestart(const char* winPath);
 
-// System message boxes. Answers come from a person, from SETUP_MSGBOX_ANSWERS, or from an installed answerer.
+// System message boxes, each also written to standard error as "[caption] text". Answers come from an installed
+// answerer, else from SETUP_MSGBOX_ANSWERS (comma-separated ok, cancel, retry, yes, no: one per box, in order),
+// else from a person when a box can be shown, else the safe default (Ok; Cancel; No).
 enum class Buttons { Ok, RetryCancel, YesNo, OkCancel };
 enum class Answer { Ok, Cancel, Retry, Yes, No };
 Answer MessageBox(const char* text, const char* caption, Buttons buttons);
