@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 
@@ -106,6 +107,18 @@ TEST(PlatformFiles, MovesCopiesAndMakesFolders) {
     EXPECT_EQ(testsupport::ReadFile(folder.host + "/b.txt"), "first");
     EXPECT_TRUE(plat::FileMove((folder / "a.txt").c_str(), (folder / "B.TXT").c_str()));
     EXPECT_FALSE(fs::exists(folder.host + "/a.txt"));
+
+    // A copy has the bytes, the last-write time and the read-only state of its original.
+    std::string big(300000, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
+    testsupport::WriteFile(folder.host + "/big.bin", big);
+    fs::last_write_time(folder.host + "/big.bin", fs::file_time_type::clock::now() - std::chrono::hours(48));
+    ASSERT_TRUE(plat::SetAttributes((folder / "big.bin").c_str(), plat::kAttrReadOnly));
+    ASSERT_TRUE(plat::FileCopy((folder / "big.bin").c_str(), (folder / "copy.bin").c_str(), true));
+    EXPECT_EQ(testsupport::ReadFile(folder.host + "/copy.bin"), big);
+    EXPECT_EQ(fs::last_write_time(folder.host + "/copy.bin"), fs::last_write_time(folder.host + "/big.bin"));
+    EXPECT_EQ(plat::GetAttributes((folder / "copy.bin").c_str()), plat::kAttrArchive | plat::kAttrReadOnly);
+    EXPECT_FALSE(plat::FileCopy((folder / "b.txt").c_str(), (folder / "copy.bin").c_str(), false));
 
     EXPECT_TRUE(plat::FolderCreate((folder / "New").c_str()));
     EXPECT_FALSE(plat::FolderCreate((folder / "NEW").c_str()));

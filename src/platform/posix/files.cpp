@@ -49,6 +49,15 @@ std::string ParentOf(const std::string& hostPath) {
 
 // Copies the bytes, permissions and last-write time of one open file to another.
 bool CopyContents(int from, int to, const struct stat& info) {
+    // In the kernel when it can (no trip through user space; a clone on file systems that share blocks).
+    bool copied = false;
+    for (;;) {
+        const ssize_t moved = copy_file_range(from, nullptr, to, nullptr, size_t{1} << 30, 0);
+        if (moved < 0 && errno == EINTR) continue;
+        if (moved < 0 && copied) return false;
+        if (moved <= 0) break;
+        copied = true;
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t got = read(from, buffer, sizeof buffer);
@@ -57,7 +66,7 @@ bool CopyContents(int from, int to, const struct stat& info) {
         if (got == 0) break;
         if (!WriteAll(to, buffer, static_cast<size_t>(got))) return false;
     }
-    fchmod(to, info.st_mode & 07777);
+    fchmod(to, info.st_mode & 0777);
     const timespec times[2] = {info.st_atim, info.st_mtim};
     futimens(to, times);
     return true;
