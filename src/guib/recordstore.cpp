@@ -3,6 +3,7 @@
 // Loaded images are hostile: every header is checked to lie inside the range it is found in before it is used.
 #include "guib/recordstore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -74,6 +75,7 @@ void c_GUIB_Store::iReserve(uint64_t bytes) {
 
 uint8_t* c_GUIB_Store::iAppend(const void* bytes, uint32_t count) {
     if (!m_Image) return nullptr;
+    m_Indexes.clear();
     if (uint64_t(m_Used) + count > m_Committed) {
         uint64_t more = ((uint64_t(m_Used) - m_Committed + count) / kPage + 1) * kPage;
         if (m_Committed + more > m_Reserved || m_Committed + more > UINT32_MAX) return nullptr;
@@ -111,6 +113,7 @@ int c_GUIB_Store::CreateRecord(const GUIB_RecordKey& key) {
 int c_GUIB_Store::CloseRecord() {
     if (m_CurrentRecord == kTopLevel) return STORE_ERR_NOTHING_OPEN;
     if (m_WriteMode) {
+        m_Indexes.clear();
         uint8_t* header = m_Image + m_CurrentRecord;
         Write32(header + 16, m_Used - Read32(header + 12) - m_CurrentRecord);
     }
@@ -124,23 +127,87 @@ int c_GUIB_Store::CloseRecord() {
     return 0;
 }
 
-// Walks the blocks of the current record (or of the whole image at the top level) for a block of the given kind
-// bit with the given type and id (chunks: id only). 0 with its offset; 14 not found; 255 for a block whose
-// magic is wrong or whose sizes run past the range it lies in.
+namespace {
+
+// Checks the block at pos inside [pos, end): false when its header does not fit, its magic is wrong or its sizes
+// run past the range.
+bool BlockFits(const uint8_t* image, uint64_t pos, uint64_t end, uint32_t* headerSize, uint32_t* dataSize) {
+    if (end - pos < 24) return false;
+    const uint8_t* block = image + pos;
+    if (Read32(block) != STORE_MAGIC) return false;
+    *headerSize = Read32(block + 12);
+    *dataSize = Read32(block + 16);
+    return *headerSize >= 24 && *headerSize <= end - pos && *dataSize <= end - pos - *headerSize;
+}
+
+// Blocks walked directly before a range is indexed.
+constexpr int kDirectWalk = 64;
+constexpr size_t kMaxIndexes = 4;
+
+}  // namespace
+
+const c_GUIB_Store::RangeIndex& c_GUIB_Store::iIndex(uint64_t start, uint64_t end) {
+    for (RangeIndex& index : m_Indexes)
+        if (index.start == start && index.end == end) {
+            index.lastUse = ++m_IndexClock;
+            return index;
+        }
+    if (m_Indexes.size() >= kMaxIndexes)
+        m_Indexes.erase(
+            std::min_element(m_Indexes.begin(), m_Indexes.end(),
+                             [](const RangeIndex& a, const RangeIndex& b) { return a.lastUse < b.lastUse; }));
+    RangeIndex& index = m_Indexes.emplace_back();
+    index.start = start;
+    index.end = end;
+    index.lastUse = ++m_IndexClock;
+    for (uint64_t pos = start; pos < end;) {
+        uint32_t headerSize, dataSize;
+        if (!BlockFits(m_Image, pos, end, &headerSize, &dataSize)) {
+            index.corruptAt = uint32_t(pos);
+            break;
+        }
+        const uint8_t* block = m_Image + pos;
+        const uint32_t kind = Read32(block + 20), id = Read32(block + 8);
+        if (kind & STORE_KIND_RECORD) index.records.emplace(uint64_t(Read32(block + 4)) << 32 | id, uint32_t(pos));
+        if (kind & STORE_KIND_CHUNK) index.chunks.emplace(id, uint32_t(pos));
+        pos += uint64_t(headerSize) + dataSize;
+    }
+    return index;
+}
+
+// Finds in the current record (or the whole image at the top level) the first block of the given kind bit with
+// the given type and id (chunks: id only). 0 with its offset; 14 not found; 255 when a block whose magic is
+// wrong or whose sizes run past the range comes first. Short ranges are walked; long ones are indexed once.
 int c_GUIB_Store::iFind(uint32_t kindBit, uint32_t type, uint32_t id, uint32_t* found) {
-    uint64_t pos = 0, end = m_Used;
+    uint64_t start = 0, end = m_Used;
     if (m_CurrentRecord != kTopLevel) {
         const uint8_t* header = m_Image + m_CurrentRecord;
-        pos = uint64_t(m_CurrentRecord) + Read32(header + 12);
-        end = pos + Read32(header + 16);
+        start = uint64_t(m_CurrentRecord) + Read32(header + 12);
+        end = start + Read32(header + 16);
     }
-    if (!m_Image || pos >= end) return SYS_ERR_NOT_FOUND;
-    while (pos < end) {
-        if (end - pos < 24) return STORE_ERR_CORRUPT;
+    if (!m_Image || start >= end) return SYS_ERR_NOT_FOUND;
+    uint64_t pos = start;
+    for (int walked = 0; pos < end; ++walked) {
+        if (walked == kDirectWalk) {
+            const RangeIndex& index = iIndex(start, end);
+            uint32_t at = 0xFFFFFFFFu;
+            if (kindBit == STORE_KIND_CHUNK) {
+                auto it = index.chunks.find(id);
+                if (it != index.chunks.end()) at = it->second;
+            } else {
+                auto it = index.records.find(uint64_t(type) << 32 | id);
+                if (it != index.records.end()) at = it->second;
+            }
+            if (at != 0xFFFFFFFFu && at < index.corruptAt) {
+                *found = at;
+                return 0;
+            }
+            return index.corruptAt != 0xFFFFFFFFu ? int(STORE_ERR_CORRUPT) : int(SYS_ERR_NOT_FOUND);
+        }
+        uint32_t headerSize, dataSize;
+        if (!BlockFits(m_Image, pos, end, &headerSize, &dataSize)) return STORE_ERR_CORRUPT;
         const uint8_t* block = m_Image + pos;
-        if (Read32(block) != STORE_MAGIC) return STORE_ERR_CORRUPT;
-        const uint32_t headerSize = Read32(block + 12), dataSize = Read32(block + 16), kind = Read32(block + 20);
-        if (headerSize < 24 || headerSize > end - pos || dataSize > end - pos - headerSize) return STORE_ERR_CORRUPT;
+        const uint32_t kind = Read32(block + 20);
         if ((kind & kindBit) && Read32(block + 8) == id && (kindBit == STORE_KIND_CHUNK || Read32(block + 4) == type)) {
             *found = uint32_t(pos);
             return 0;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "guib/basicobject.h"
@@ -64,6 +65,17 @@ class c_GUIB_Store : public c_GUIB_BasicObject {
     uint32_t GetCommitted() const { return m_Committed; }
 
   private:
+    // Where the first block of each key lies in a range with many blocks, so that looking up every glyph of a
+    // large font does not walk the range again each time.
+    struct RangeIndex {
+        uint64_t start = 0, end = 0;
+        uint32_t corruptAt = 0xFFFFFFFFu;                // offset of the first damaged block, if any
+        std::unordered_map<uint64_t, uint32_t> records;  // (type << 32 | id) -> offset
+        std::unordered_map<uint32_t, uint32_t> chunks;   // number -> offset
+        uint64_t lastUse = 0;
+    };
+    const RangeIndex& iIndex(uint64_t start, uint64_t end);
+
     uint8_t* iAppend(const void* bytes, uint32_t count);
     int iFind(uint32_t kindBit, uint32_t type, uint32_t id, uint32_t* found);
     void iReserve(uint64_t bytes);
@@ -78,4 +90,6 @@ class c_GUIB_Store : public c_GUIB_BasicObject {
     bool m_WriteMode = false;
     uint32_t m_CurrentChunk = kTopLevel;   // offset of the chunk being written
     uint32_t m_CurrentRecord = kTopLevel;  // offset of the open record
+    std::vector<RangeIndex> m_Indexes;     // a few of the most recently used, dropped whenever the image grows
+    uint64_t m_IndexClock = 0;
 };

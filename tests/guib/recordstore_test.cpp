@@ -196,3 +196,44 @@ TEST(RecordStore, DamagedImagesAnswerCorruptOrNotFoundAndNeverReadOutside) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecordStore, LookupsInRecordsOfManyBlocksAnswerAsAWalkWould) {
+    c_GUIB_Store store;
+    ASSERT_EQ(store.CreateRecord({1, 1, nullptr}), 0);
+    for (uint32_t i = 0; i < 300; ++i) {
+        const std::string data = "chunk" + std::to_string(i);
+        ASSERT_EQ(store.WriteChunk(i % 250, data.data(), uint32_t(data.size())), 0);  // 250..299 repeat numbers
+        if (i % 3 == 0) {
+            ASSERT_EQ(store.CreateRecord({9, i, nullptr}), 0);
+            ASSERT_EQ(store.CloseRecord(), 0);
+        }
+    }
+    ASSERT_EQ(store.CloseRecord(), 0);
+    Bytes image(reinterpret_cast<const char*>(store.GetImage()), store.GetUsed());
+
+    c_GUIB_Store intact(image.data(), uint32_t(image.size()));
+    ASSERT_EQ(intact.OpenRecord({1, 1, nullptr}), 0);
+    EXPECT_EQ(Chunk(&intact, 0), "chunk0");
+    EXPECT_EQ(Chunk(&intact, 249), "chunk249");
+    EXPECT_EQ(Chunk(&intact, 10), "chunk10");  // the first of two chunks numbered 10
+    int error = 0;
+    Chunk(&intact, 250, &error);
+    EXPECT_EQ(error, SYS_ERR_NOT_FOUND);
+    EXPECT_EQ(intact.OpenRecord({9, 297, nullptr}), 0);
+    EXPECT_EQ(intact.CloseRecord(), 0);
+    EXPECT_EQ(intact.OpenRecord({9, 298, nullptr}), SYS_ERR_NOT_FOUND);
+
+    // A damaged block in the middle: what lies before it is found, anything after it answers corrupt.
+    const size_t middle = image.find("chunk150") - 24;
+    image[middle] = 'X';
+    c_GUIB_Store damaged(image.data(), uint32_t(image.size()));
+    ASSERT_EQ(damaged.OpenRecord({1, 1, nullptr}), 0);
+    EXPECT_EQ(Chunk(&damaged, 120), "chunk120");
+    Chunk(&damaged, 200, &error);
+    EXPECT_EQ(error, STORE_ERR_CORRUPT);
+    EXPECT_EQ(damaged.OpenRecord({9, 297, nullptr}), STORE_ERR_CORRUPT);
+}
+
+}  // namespace
