@@ -102,7 +102,9 @@ void ReadMember(benchmark::State& state, const char* name) {
     BF_Exit();
 }
 
-void BM_ReadLzwMember(benchmark::State& state) { ReadMember(state, "CORPUS.LZW"); }
+void BM_ReadLzwMember(benchmark::State& state) {
+    ReadMember(state, "CORPUS.LZW");
+}
 BENCHMARK(BM_ReadLzwMember)->Unit(benchmark::kMillisecond);
 
 void BM_ReadStoredMember(benchmark::State& state) {
@@ -158,7 +160,12 @@ void BM_MountMembers(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_MountMembers)->Arg(25000)->Arg(50000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MountMembers)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // Listing every name (duplicate test on), and a folder's names through the archive wildcard rules.
 void ListNames(benchmark::State& state, const char* pattern) {
@@ -179,11 +186,21 @@ void ListNames(benchmark::State& state, const char* pattern) {
 void BM_ListAllMembers(benchmark::State& state) {
     ListNames(state, "*.*");
 }
-BENCHMARK(BM_ListAllMembers)->Arg(25000)->Arg(50000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListAllMembers)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 void BM_ListDiskFolder(benchmark::State& state) {
     ListNames(state, "DISK01\\*.DAT");
 }
-BENCHMARK(BM_ListDiskFolder)->Arg(25000)->Arg(50000)->Arg(100000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListDiskFolder)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // The builder's encoder speed and ratio on the same corpus.
 void BM_LzwEncode(benchmark::State& state) {

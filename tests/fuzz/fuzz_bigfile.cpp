@@ -1,10 +1,11 @@
 // Fuzzing the archive reader: the input is written to a file, mounted, listed, and every member is read whole,
 // in odd slices and after seeks. Any crash, hang or access outside a buffer is a finding.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 #include "bigfile/bigfile.h"
 #include "platform/platform.h"
@@ -14,7 +15,9 @@ namespace {
 std::string gArchive;  // Windows path of the input file
 std::string gHostArchive;
 
-plat::Answer Cancel(const char*, const char*, plat::Buttons) { return plat::Answer::Cancel; }
+plat::Answer Cancel(const char*, const char*, plat::Buttons) {
+    return plat::Answer::Cancel;
+}
 
 }  // namespace
 
