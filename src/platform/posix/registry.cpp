@@ -19,7 +19,7 @@
 namespace plat::posix {
 namespace {
 
-constexpr size_t kMaxHiveBytes = size_t{1} << 30;
+constexpr size_t kMaxHiveBytes = size_t{64} << 20;  // a Wine prefix's hive is a few megabytes
 constexpr int kMaxLinkDepth = 8;
 
 struct Identity {
