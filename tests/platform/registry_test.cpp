@@ -2,6 +2,7 @@
 // text Wine reads, atomic saves, damaged files, the crash journal and deletion at restart.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -361,6 +362,44 @@ TEST(PlatformRestart, DeletesRequestedFilesOnlyAfterTheMachineRestarted) {
     EXPECT_EQ(Query(key, "PendingFileRenameOperations"), "<missing>");
     unsetenv("SETUP_BOOT_ID");
     plat::RegCloseKey(key);
+}
+
+}  // namespace
+
+namespace {
+
+// Run by the test below in a process of its own, where the registry is the first thing used after a restart.
+TEST(PlatformRestart, ChildProcessUsingTheRegistryFirst) {
+    const char* prefix = getenv("SETUP_TEST_CHILD_PREFIX");
+    if (!prefix) GTEST_SKIP() << "run by CarriesOutRequestsWhenTheRegistryIsTheFirstThingUsed";
+    setenv("WINEPREFIX", prefix, 1);
+    alarm(20);
+    const plat::Handle key = plat::RegOpenKey("Software", true);
+    EXPECT_NE(key, plat::kNoHandle);
+    plat::RegCloseKey(key);
+}
+
+TEST(PlatformRestart, CarriesOutRequestsWhenTheRegistryIsTheFirstThingUsed) {
+    const std::string folder = testsupport::MakeTempDir();
+    testsupport::WriteFile(folder + "/old.tmp", "x");
+    setenv("SETUP_BOOT_ID", "before", 1);
+    ASSERT_TRUE(plat::DeleteAtRestart(plat::HostToWindowsPath(folder + "/old.tmp").c_str()));
+    unsetenv("SETUP_BOOT_ID");
+
+    const std::string prefixVar = "SETUP_TEST_CHILD_PREFIX=" + plat::PrefixPath();
+    std::vector<std::string> environment = {prefixVar, "SETUP_BOOT_ID=after"};
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=PlatformRestart.ChildProcessUsingTheRegistryFirst";
+    std::string program = "/proc/self/exe";
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_FALSE(fs::exists(folder + "/old.tmp"));
 }
 
 }  // namespace

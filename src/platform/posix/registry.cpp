@@ -59,6 +59,9 @@ struct Hive {
 };
 
 Hive& TheHive() {
+    // The prefix's start-up work (deletions at restart) uses the registry itself: it must run before any caller
+    // holds the hive's lock.
+    PrefixPath();
     static Hive hive;
     return hive;
 }
