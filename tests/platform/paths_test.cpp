@@ -1,5 +1,7 @@
 // The Windows view of the host: the prefix's layout, drive mapping both ways and names matched whatever their case.
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -98,6 +100,32 @@ TEST(PlatformPaths, TellsFreeSpaceOfAFolderNotYetMade) {
     ASSERT_TRUE(plat::DiskFreeSpace("C:\\Program Files\\Not Yet\\Made", &freeBytes, &totalBytes));
     EXPECT_GT(totalBytes, 0u);
     EXPECT_LE(freeBytes, totalBytes);
+}
+
+// Run by the test below in a process of its own, before anything else has used the prefix.
+TEST(PlatformPaths, ChildProcessWithoutWinePrefix) {
+    const char* data = getenv("SETUP_TEST_CHILD_XDG");
+    if (!data) GTEST_SKIP() << "run by MakesItsDefaultPrefixUnderTheUsersDataFolder";
+    unsetenv("WINEPREFIX");
+    setenv("XDG_DATA_HOME", data, 1);
+    EXPECT_EQ(plat::PrefixPath(), std::string(data) + "/selvaran-setup/prefix");
+}
+
+TEST(PlatformPaths, MakesItsDefaultPrefixUnderTheUsersDataFolder) {
+    const std::string data = testsupport::MakeTempDir();
+    std::string variable = "SETUP_TEST_CHILD_XDG=" + data;
+    char* envp[] = {variable.data(), nullptr};
+    std::string program = "/proc/self/exe";
+    std::string filter = "--gtest_filter=PlatformPaths.ChildProcessWithoutWinePrefix";
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, envp), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const fs::path prefix = data + "/selvaran-setup/prefix";
+    EXPECT_TRUE(fs::is_directory(prefix / "drive_c" / "windows" / "system32"));
+    EXPECT_EQ(fs::read_symlink(prefix / "dosdevices" / "c:"), "../drive_c");
 }
 
 }  // namespace

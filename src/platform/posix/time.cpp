@@ -1,6 +1,9 @@
 // Clocks: a monotonic millisecond tick and the local time. The local time is computed by hand from the real-time
-// clock and an offset taken at start-up, so the crash filter can read it inside a signal handler.
+// clock and an offset taken at start-up (and again by the main loop's wait about once a minute, so a change to or
+// from summer time is followed), so the crash filter can read it inside a signal handler.
 #include <time.h>
+
+#include <atomic>
 
 #include "platform/platform.h"
 #include "platform/window.h"
@@ -16,14 +19,15 @@ long LocalOffsetSeconds() {
 }
 
 // Taken before main(); the crash filter must not call into the time-zone code.
-const long gLocalOffset = LocalOffsetSeconds();
+std::atomic<long> gLocalOffset{LocalOffsetSeconds()};
+std::atomic<uint32_t> gOffsetTakenAt{0};  // tick of the last refresh
 
 }  // namespace
 
 LocalTime GetLocalTime() {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    const int64_t seconds = static_cast<int64_t>(now.tv_sec) + gLocalOffset;
+    const int64_t seconds = static_cast<int64_t>(now.tv_sec) + gLocalOffset.load(std::memory_order_relaxed);
     int64_t days = seconds / 86400;
     int64_t rest = seconds % 86400;
     if (rest < 0) {
@@ -59,6 +63,11 @@ uint32_t TickCount() {
 }
 
 void WaitForInput(uint32_t milliseconds) {
+    const uint32_t tick = TickCount();
+    if (tick - gOffsetTakenAt.load(std::memory_order_relaxed) >= 60000u) {
+        gOffsetTakenAt.store(tick, std::memory_order_relaxed);
+        gLocalOffset.store(LocalOffsetSeconds(), std::memory_order_relaxed);
+    }
     // With a window open, the wait ends as soon as the window system has something for the program.
     if (WindowWaitEvent(milliseconds)) return;
     timespec wait{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
