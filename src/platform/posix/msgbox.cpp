@@ -1,5 +1,5 @@
-// System message boxes. Every box is written to standard error; the answer comes from an answerer installed by a
-// test, from the SETUP_MSGBOX_ANSWERS list (one answer per box, in order: ok, cancel, retry, yes, no), from a
+// System message boxes. Every box is written to standard error; the answer comes from an answerer installed in
+// the process (such boxes are not echoed), from the SETUP_MSGBOX_ANSWERS list (one answer per box, in order: ok, cancel, retry, yes, no), from a
 // person when a box can be shown, or else is the box's safe default.
 #include <stdio.h>
 #include <stdlib.h>
@@ -98,8 +98,10 @@ void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) {
 Answer MessageBox(const char* text, const char* caption, Buttons buttons) {
     text = text ? text : "";
     caption = caption ? caption : "";
-    fprintf(stderr, "[%s] %s\n", caption, text);
+    // An in-process answerer takes the box over completely (a tool that reports the text itself, a test);
+    // every other box is also written to standard error so scripted runs can see which box came.
     if (const MessageBoxAnswerer answerer = gAnswerer.load()) return answerer(text, caption, buttons);
+    fprintf(stderr, "[%s] %s\n", caption, text);
     Answer answer;
     std::string word;
     if (ScriptedAnswer(&answer, &word)) {
