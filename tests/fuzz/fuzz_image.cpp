@@ -16,8 +16,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > (1u << 20)) return 0;
     const bool tga = data[0] & 1;
-    // Pictures declaring more than a million pixels only cost time here: the size checks that refuse or accept
-    // them are covered by the unit tests, and a run over a large picture would slow the search to a crawl.
+    // Pictures between a million pixels and the readers' limit only cost time here (allocating and clearing tens of
+    // megabytes per run would slow the search to a crawl); sizes past the limit, overflowing ones included, are
+    // refused before any allocation and stay in.
     auto le = [&](size_t at, size_t n) {
         uint64_t v = 0;
         for (size_t i = 0; i < n && 1 + at + i < size; ++i) v |= uint64_t(data[1 + at + i]) << (8 * i);
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     const uint64_t w = tga ? le(12, 2) : le(18, 4), h = tga ? le(14, 2) : le(22, 4);
     const uint64_t rows = tga ? h : uint64_t(std::abs(int64_t(int32_t(uint32_t(h)))));
-    if (w * rows > (1u << 20) && w < (1u << 30) && rows < (1u << 30)) return 0;
+    const uint64_t pixels = w * rows;  // both below 2^32: no wrap-around
+    if (pixels > (1u << 20) && pixels <= GUIB_IMAGE_MAX_BYTES / 2) return 0;
     const char* name = tga ? "pic.tga" : "pic.bmp";
     const std::string path = fuzzguib::PutFile(name, data + 1, size - 1);
     GUIB_Image image;
