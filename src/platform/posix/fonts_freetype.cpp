@@ -4,6 +4,7 @@
 #include <ft2build.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include FT_FREETYPE_H
@@ -46,6 +47,16 @@ bool LoadRendered(SystemFont* font, uint32_t character) {
     return FT_Render_Glyph(font->face->glyph, FT_RENDER_MODE_NORMAL) == 0;
 }
 
+// fontconfig is started once and shut down at exit, so that its configuration is given back.
+bool StartFontconfig() {
+    static const bool started = [] {
+        if (!FcInit()) return false;
+        std::atexit(FcFini);
+        return true;
+    }();
+    return started;
+}
+
 int32_t Round26Dot6(FT_Pos value) {
     return int32_t((value + 32) >> 6);
 }
@@ -54,7 +65,7 @@ int32_t Round26Dot6(FT_Pos value) {
 
 SystemFont* FontCreate(const char* family, int32_t height, int32_t weight, bool italic) {
     FT_Library library = Library();
-    if (!library || !FcInit()) return nullptr;
+    if (!library || !StartFontconfig()) return nullptr;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern) return nullptr;
     const char* name = family && *family ? family : "sans-serif";
