@@ -86,7 +86,7 @@ Handle FindFirst(const char* winPattern, FindData* data) {
         folder = pattern.substr(0, 2);
         mask = pattern.substr(2);
     } else {
-        folder = ".";
+        folder.assign(1, '.');  // (not a literal: g++ 12 warns falsely on short literal assigns here)
         mask = pattern;
     }
     if (mask.empty()) return kNoHandle;
