@@ -68,36 +68,37 @@ inline uint32_t BlendPixel(uint32_t s, uint32_t d) {
 }
 
 // Rows of the blend, vectorised on x86. The channels are widened to 16 bits and the formula is rewritten as
-// (s - d) * (s.a + 1) + 257 * d, which is the same sum; it lies in 0..65535, so computing it modulo 2^16 is exact. The
-// formula itself already leaves the colour of d alone for s.a = 0 and yields the colour of s for s.a = 255 (s * 256 + d
-// < (s + 1) * 256), so only the alpha byte and the transparent-destination case need masks.
+// (s - d) * (s.a + 1) + 257 * d (257 * d being d in both bytes of a word), which is the same sum; it lies in 0..65535,
+// so computing it modulo 2^16 is exact. The formula itself already leaves the colour of d alone for s.a = 0 and yields
+// the colour of s for s.a = 255 (s * 256 + d < (s + 1) * 256), so only the alpha byte and the transparent-destination
+// case need masks.
 #if defined(__SSE2__) || defined(_M_X64)
-#define GUIB_BLEND_KERNEL(V, P, LANES)                                                                               \
-    const V zero = P##_setzero_si##LANES();                                                                          \
-    const V one = P##_set1_epi16(1);                                                                                 \
-    const V alphaMask = P##_set1_epi32(int(0xFF000000u)), opaque = P##_set1_epi32(255);                              \
-    constexpr int32_t step = LANES / 32;                                                                             \
-    for (; i + step <= count; i += step) {                                                                           \
-        const V s = P##_loadu_si##LANES(reinterpret_cast<const V*>(src + i));                                        \
-        const V d = P##_loadu_si##LANES(reinterpret_cast<const V*>(dst + i));                                        \
-        const V sa = P##_srli_epi32(s, 24), da = P##_srli_epi32(d, 24);                                              \
-        const V keep = P##_cmpeq_epi32(sa, zero);                                                                    \
-        if (P##_movemask_epi8(keep) == int(0xFFFFFFFFu >> (32 - LANES / 8))) continue;                               \
-        const V take = P##_andnot_si##LANES(keep, P##_cmpeq_epi32(da, zero));                                        \
-        const V slo = P##_unpacklo_epi8(s, zero), shi = P##_unpackhi_epi8(s, zero);                                  \
-        const V alo = P##_shufflehi_epi16(P##_shufflelo_epi16(slo, 0xFF), 0xFF);                                     \
-        const V ahi = P##_shufflehi_epi16(P##_shufflelo_epi16(shi, 0xFF), 0xFF);                                     \
-        const V dlo = P##_unpacklo_epi8(d, zero), dhi = P##_unpackhi_epi8(d, zero);                                  \
-        const V lo = P##_srli_epi16(P##_add_epi16(P##_mullo_epi16(P##_sub_epi16(slo, dlo), P##_add_epi16(alo, one)), \
-                                                  P##_add_epi16(P##_slli_epi16(dlo, 8), dlo)),                       \
-                                    8);                                                                              \
-        const V hi = P##_srli_epi16(P##_add_epi16(P##_mullo_epi16(P##_sub_epi16(shi, dhi), P##_add_epi16(ahi, one)), \
-                                                  P##_add_epi16(P##_slli_epi16(dhi, 8), dhi)),                       \
-                                    8);                                                                              \
-        const V alpha = P##_and_si##LANES(P##_or_si##LANES(d, P##_cmpeq_epi32(sa, opaque)), alphaMask);              \
-        V out = P##_or_si##LANES(P##_andnot_si##LANES(alphaMask, P##_packus_epi16(lo, hi)), alpha);                  \
-        out = P##_or_si##LANES(P##_and_si##LANES(take, s), P##_andnot_si##LANES(take, out));                         \
-        P##_storeu_si##LANES(reinterpret_cast<V*>(dst + i), out);                                                    \
+#define GUIB_BLEND_KERNEL(V, P, LANES)                                                                                 \
+    const V zero = P##_setzero_si##LANES();                                                                            \
+    const V alphaMask = P##_set1_epi32(int(0xFF000000u)), opaque = P##_set1_epi32(255);                                \
+    constexpr int32_t step = LANES / 32;                                                                               \
+    for (; i + step <= count; i += step) {                                                                             \
+        const V s = P##_loadu_si##LANES(reinterpret_cast<const V*>(src + i));                                          \
+        const V d = P##_loadu_si##LANES(reinterpret_cast<const V*>(dst + i));                                          \
+        const V sa = P##_srli_epi32(s, 24), da = P##_srli_epi32(d, 24);                                                \
+        const V keep = P##_cmpeq_epi32(sa, zero);                                                                      \
+        if (P##_movemask_epi8(keep) == int(0xFFFFFFFFu >> (32 - LANES / 8))) continue;                                 \
+        const V take = P##_andnot_si##LANES(keep, P##_cmpeq_epi32(da, zero));                                          \
+        const V w32 = P##_add_epi32(sa, P##_set1_epi32(1));                                                            \
+        const V w16 = P##_or_si##LANES(w32, P##_slli_epi32(w32, 16));                                                  \
+        const V wlo = P##_unpacklo_epi32(w16, w16), whi = P##_unpackhi_epi32(w16, w16);                                \
+        const V lo = P##_srli_epi16(                                                                                   \
+            P##_add_epi16(P##_mullo_epi16(P##_sub_epi16(P##_unpacklo_epi8(s, zero), P##_unpacklo_epi8(d, zero)), wlo), \
+                          P##_unpacklo_epi8(d, d)),                                                                    \
+            8);                                                                                                        \
+        const V hi = P##_srli_epi16(                                                                                   \
+            P##_add_epi16(P##_mullo_epi16(P##_sub_epi16(P##_unpackhi_epi8(s, zero), P##_unpackhi_epi8(d, zero)), whi), \
+                          P##_unpackhi_epi8(d, d)),                                                                    \
+            8);                                                                                                        \
+        const V alpha = P##_and_si##LANES(P##_or_si##LANES(d, P##_cmpeq_epi32(sa, opaque)), alphaMask);                \
+        V out = P##_or_si##LANES(P##_andnot_si##LANES(alphaMask, P##_packus_epi16(lo, hi)), alpha);                    \
+        out = P##_or_si##LANES(P##_and_si##LANES(take, s), P##_andnot_si##LANES(take, out));                           \
+        P##_storeu_si##LANES(reinterpret_cast<V*>(dst + i), out);                                                      \
     }
 
 #if defined(__GNUC__)
