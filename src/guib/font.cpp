@@ -334,31 +334,37 @@ void c_GUIB_Font::MeasureText(int mode, const void* text, GUIB_Rect* rect, uint3
             w = std::max(w, line);
         }
     }
-    const int32_t width = int32_t(std::clamp<int64_t>(w, INT32_MIN, INT32_MAX));
-    const int32_t height = int32_t(std::clamp<int64_t>(h, INT32_MIN, INT32_MAX));
-    const GUIB_Rect in = *rect;
+    // 64-bit so that a damaged font's metrics cannot overflow; the box is then clamped to 32 bits.
+    const int64_t width = w, height = h;
+    const int64_t L = rect->left, T = rect->top, R = rect->right, B = rect->bottom;
+    int64_t left = L, top = T, right = R, bottom = B;
     if (flags == 0) flags = GUIB_ALIGN_LEFT | GUIB_ALIGN_TOP;
     if (flags & GUIB_ALIGN_LEFT) {
-        rect->left = in.left;
-        rect->right = in.left + width;
+        left = L;
+        right = L + width;
     }
-    if (flags & GUIB_ALIGN_RIGHT) rect->left = rect->right - width;
+    if (flags & GUIB_ALIGN_RIGHT) left = right - width;
     if (flags & GUIB_ALIGN_TOP) {
-        rect->top = in.top;
-        rect->bottom = in.top + height;
+        top = T;
+        bottom = T + height;
     }
     if (flags & GUIB_ALIGN_BOTTOM) {
-        rect->top = in.bottom - height;
-        rect->bottom = in.bottom;
+        top = B - height;
+        bottom = B;
     }
     if (flags & GUIB_ALIGN_HCENTRE) {
-        rect->left = in.left + (in.right - in.left - width) / 2;
-        rect->right = rect->left + width;
+        left = L + (R - L - width) / 2;
+        right = left + width;
     }
     if (flags & GUIB_ALIGN_VCENTRE) {
-        rect->top = in.top + (in.bottom - in.top - height) / 2;
-        rect->bottom = rect->top + height;
+        top = T + (B - T - height) / 2;
+        bottom = top + height;
     }
+    auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    rect->left = clamp(left);
+    rect->top = clamp(top);
+    rect->right = clamp(right);
+    rect->bottom = clamp(bottom);
 }
 
 namespace {
@@ -411,7 +417,9 @@ static int64_t LayoutText(c_GUIB_Font* font, const std::vector<LayoutCell>& cell
         }
         if (last) {
             if (cell.width + ellipsis + x - (more ? cell.overhang : 0) > W && rest[i] + x > W) {
-                font->DrawText(target, colour, GUIB_TEXT_8BIT, int32_t(rect.left + x), int32_t(rect.top + y), "...");
+                font->DrawText(target, colour, GUIB_TEXT_8BIT,
+                               int32_t(std::clamp<int64_t>(rect.left + x, INT32_MIN, INT32_MAX)),
+                               int32_t(std::clamp<int64_t>(rect.top + y, INT32_MIN, INT32_MAX)), "...");
                 break;
             }
         } else {
