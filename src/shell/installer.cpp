@@ -1,5 +1,5 @@
-// Installer start-up and shut-down as far as this build has them: the system services at start, every
-// subsystem's stop at exit. Without a desktop the user interface is not brought up and the main loop ends at once.
+// Installer start-up and shut-down as far as this build has them: the system services and the toolkit at start,
+// the desktop and its window, every subsystem's stop at exit.
 #include "shell/installer.h"
 
 #include <cstdio>
@@ -9,6 +9,8 @@
 #include "guib/manager.h"
 #include "guib/masterwindow.h"
 #include "shell/app.h"
+#include "shell/startpage.h"
+#include "strings/stringids.h"
 #include "strings/strings.h"
 
 int INST_Init(void* instance) {
@@ -17,20 +19,37 @@ int INST_Init(void* instance) {
     const SysInitParams params{12, "inst.log", instance};
     if (SysInit(&params) != 0) return 0;
     ModuleRegister(TAG_MAIN, "Main");
+    const GUIB_InitOptions options{1};
+    if (GUI_Init(&options, &g_Inst.manager) != 0) {
+        plat::MessageBox("Cannot start the user interface.", "Fatal error", plat::Buttons::Ok);
+        ModuleUnregister(TAG_MAIN);
+        SysExit();
+        return 0;
+    }
     return 1;
 }
 
 int INST_InitGUI() {
-    if (!g_App.desktop) {
-        std::printf("setup: the user interface is not available in this build yet.\n");
-        std::fflush(stdout);
-        return 1;
+    if (!g_Inst.manager) return 0;
+    const GUIB_CreateInfo info{0, 0, 640, 284, 0, 0, nullptr, g_Inst.manager, nullptr, 0};
+    g_App.desktop = new c_GUIB_MasterWindow(&info);
+    const char* title = ML_GetString(STR_WINDOW_TITLE);
+    GUIB_WindowParams window{GUIB_WS_POPUP | GUIB_WS_BORDER | GUIB_WS_SYSMENU, 0,
+                             title && *title ? title : "Selvaran Setup", nullptr};
+    if (g_App.desktop->SetOutput(1, &window) != 0) {
+        DebugTrace(TAG_MAIN, 0, "!INST_InitGUI: can't set output to a MasterWindow");
+        // Nobody would see a box without a window system either; say it where a person starting us can read it.
+        std::fprintf(stderr, "setup: cannot open the window (is a display available?)\n");
+        return 0;
     }
     g_App.running = 1;
     return 1;
 }
 
-void INST_StartWizard() {}
+// Until the wizard is part of the build, the desktop shows the start page.
+void INST_StartWizard() {
+    INST_ShowStartPage(g_App.desktop);
+}
 
 int INST_DesktopUpdate() {
     return g_App.desktop && g_App.desktop->Update() != 0 ? 1 : 0;
@@ -48,6 +67,7 @@ void INST_Exit() {
         g_Inst.largeFont = nullptr;
     }
     GUI_Exit();
+    g_Inst.manager = nullptr;
     APP_SetLastMessage("BF_Exit()");
     BF_Exit();
     APP_SetLastMessage("Deleting file list");

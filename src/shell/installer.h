@@ -4,11 +4,13 @@
 #include "system/system.h"
 
 class c_GUIB_Font;
+class c_GUIB_Manager;
 
 // Installer state that shut-down needs; start-up fills it.
 struct InstallerState {
     KeyedList* deleteOnExit;  // files deleted when the list is destroyed; null until start-up creates it
     c_GUIB_Font* largeFont;   // the heading font held by the user interface; null until it is loaded
+    c_GUIB_Manager* manager;  // the toolkit's manager from GUI_Init until GUI_Exit
 };
 inline InstallerState g_Inst{};
 

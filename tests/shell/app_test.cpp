@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +83,7 @@ TEST(LastMessage, IsCutToItsBufferAndStaysTerminated) {
 
 struct ProgramRun {
     int exitCode = -1;
+    bool stillRunning = false;  // it was still up when asked to terminate
     std::string out;
     std::string err;
 };
@@ -92,7 +94,9 @@ std::string BuildDir() {
 }
 
 // Runs a program with extra environment entries ("NAME=value", replacing inherited ones) and collects its output.
-ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment) {
+// With `terminateAfterMs`, a program still running then is asked to end with SIGTERM (as a user closing it would).
+ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment,
+                      int terminateAfterMs = 0) {
     const std::string folder = testsupport::MakeTempDir();
     const std::string outPath = folder + "/stdout", errPath = folder + "/stderr";
     std::vector<std::string> environment = extraEnvironment;
@@ -124,6 +128,16 @@ ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<st
         return run;
     }
     int status = 0;
+    if (terminateAfterMs > 0) {
+        for (int waited = 0; waited < terminateAfterMs; waited += 10) {
+            if (waitpid(pid, &status, WNOHANG) == pid) break;
+            usleep(10000);
+        }
+        if (waitpid(pid, &status, WNOHANG) == 0) {
+            run.stillRunning = true;
+            kill(pid, SIGTERM);
+        }
+    }
     waitpid(pid, &status, 0);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = testsupport::ReadFile(outPath);
@@ -153,10 +167,11 @@ TEST_F(WholeProgram, SecondInstanceIsRefusedWhileTheLockIsHeld) {
     EXPECT_NE(refused.err.find("[Error] Program already running"), std::string::npos) << refused.err;
     plat::InstanceLockClose(lock);
 
-    const ProgramRun started = RunProgram({setupPath}, {prefix});
+    // Once the lock is free the setup starts, shows its desktop until it is asked to end, and ends normally.
+    const ProgramRun started = RunProgram({setupPath}, {prefix}, 1500);
+    EXPECT_TRUE(started.stillRunning) << started.err;
     EXPECT_EQ(started.exitCode, 0) << started.err;
     EXPECT_EQ(started.err.find("already running"), std::string::npos) << started.err;
-    EXPECT_NE(started.out.find("not available"), std::string::npos) << started.out;
 }
 
 TEST_F(WholeProgram, CrashLeavesRecordAndDoesNotBlockTheNextStart) {
@@ -191,7 +206,8 @@ TEST_F(WholeProgram, CrashLeavesRecordAndDoesNotBlockTheNextStart) {
                 EXPECT_EQ(stamp[i], expected) << stamp;
         }
 
-        const ProgramRun next = RunProgram({setupPath}, {prefix});
+        const ProgramRun next = RunProgram({setupPath}, {prefix}, 1500);
+        EXPECT_TRUE(next.stillRunning) << next.err;
         EXPECT_EQ(next.exitCode, 0) << next.err;
         EXPECT_EQ(next.err.find("already running"), std::string::npos) << next.err;
     }

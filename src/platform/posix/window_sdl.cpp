@@ -1,6 +1,7 @@
 // Windows on SDL2: a window surface that takes the toolkit's 32-bit pixels, the event queue split per window,
 // the idle wait, mouse capture and the keyboard state.
 #include <SDL2/SDL.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,26 @@ namespace {
 std::vector<Window*> g_windows;
 bool g_videoStarted = false;
 WindowStats g_stats{};
+volatile sig_atomic_t g_quitSignalled = 0;  // Ctrl-C or a termination request arrived
+
+void OnQuitSignal(int) {
+    g_quitSignalled = 1;
+}
+
+// While windows are open, Ctrl-C and a termination request close them the way the user's close button does, so
+// the program shuts down in order (temporary files go, the hive is left complete). Handlers someone else
+// installed are left alone.
+void WatchQuitSignals() {
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction current;
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = OnQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 Window* FindWindow(uint32_t id) {
     for (Window* window : g_windows)
@@ -39,7 +60,7 @@ Window* FindWindow(uint32_t id) {
 
 bool StartVideo() {
     if (g_videoStarted) return true;
-    // Ctrl-C and termination signals keep their normal meaning; a click that activates the window also counts.
+    // SDL leaves the signals to us (see WatchQuitSignals); a click that activates the window also counts.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -47,6 +68,7 @@ bool StartVideo() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     SDL_StopTextInput();  // keys are read as keys; no input method is needed
+    WatchQuitSignals();
     g_videoStarted = true;
     return true;
 }
@@ -280,6 +302,12 @@ void WindowPumpEvents(Window* window, WindowEventHandler handler, void* context)
     if (!window) return;
     DistributeEvents();
     const uint32_t id = window->id;
+    if (g_quitSignalled && handler) {
+        WindowEvent close{};
+        close.kind = WindowEventKind::Close;
+        handler(context, close);
+        if (!FindWindow(id)) return;
+    }
     // The handler may destroy this window or make others; look it up again after every delivery.
     for (Window* current = window; current && !current->pending.empty(); current = FindWindow(id)) {
         const SDL_Event event = current->pending.front();
