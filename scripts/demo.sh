@@ -19,6 +19,11 @@ else
   cp build/src/shell/setup "$demo/media/setup"
   media=$demo/media
 fi
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display found: run this from a desktop session (or under xvfb-run to try it headless)." >&2
+  rm -rf "$prefix"
+  exit 1
+fi
 echo "Demo prefix: $prefix (removed when the setup ends)"
 status=0
 (cd "$media" && WINEPREFIX="$prefix" ./setup "$@") || status=$?
