@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "benchsupport.h"
 #include "bigfile/bigfile.h"
 #include "bigfile/cbfwriter.h"
 #include "platform/platform.h"
@@ -19,8 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string gScratch;
 
 std::string ReadHost(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -74,7 +73,7 @@ void WriteArchive(const std::string& path, const std::vector<std::pair<std::stri
 
 // Two archives holding the corpus, LZW-compressed and stored, written once and mounted per benchmark.
 void MountCorpus() {
-    static const std::string lzw = gScratch + "/lzw.cbf", stored = gScratch + "/stored.cbf";
+    static const std::string lzw = bench::ScratchFolder() + "/lzw.cbf", stored = bench::ScratchFolder() + "/stored.cbf";
     static bool written = false;
     if (!written) {
         WriteArchive(lzw, {{"CORPUS.LZW", &Corpus()}}, bf::PackMethod::Lzw);
@@ -133,7 +132,7 @@ std::string ManyMembers(int64_t count) {
     static std::map<int64_t, std::string> made;
     auto& path = made[count];
     if (!path.empty()) return path;
-    path = gScratch + "/many" + std::to_string(count) + ".cbf";
+    path = bench::ScratchFolder() + "/many" + std::to_string(count) + ".cbf";
     static const std::string one = "x";
     std::vector<std::pair<std::string, const std::string*>> members;
     char name[64];
@@ -220,15 +219,5 @@ BENCHMARK(BM_LzwEncode)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A private prefix and scratch folder: the benchmark never touches the user's own.
-    char pattern[] = "/tmp/bench-bigfile-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    gScratch = pattern;
-    setenv("WINEPREFIX", (gScratch + "/prefix").c_str(), 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    fs::remove_all(gScratch, ignored);
-    return 0;
+    return bench::RunInScratch(argc, argv, "bigfile");
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 
+#include "benchsupport.h"
 #include "platform/platform.h"
 #include "platform/posix/regtext.h"
 
@@ -16,11 +17,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string gScratch;
-
 std::string BigFolder() {
     static const std::string folder = [] {
-        const std::string path = gScratch + "/Big Folder";
+        const std::string path = bench::ScratchFolder() + "/Big Folder";
         fs::create_directories(path);
         for (int i = 0; i < 2000; ++i) std::ofstream(path + "/File" + std::to_string(i) + ".Dat") << i;
         return path;
@@ -41,9 +40,10 @@ std::string HiveText(int keys) {
 }
 
 void BM_ResolveDeepPathInOtherCase(benchmark::State& state) {
-    fs::create_directories(gScratch + "/Games/Quorvant/Selvaran/Data/Maps");
-    std::ofstream(gScratch + "/Games/Quorvant/Selvaran/Data/Maps/Level01.map") << "x";
-    const std::string win = plat::HostToWindowsPath(gScratch) + "\\GAMES\\quorvant\\SELVARAN\\data\\MAPS\\level01.MAP";
+    fs::create_directories(bench::ScratchFolder() + "/Games/Quorvant/Selvaran/Data/Maps");
+    std::ofstream(bench::ScratchFolder() + "/Games/Quorvant/Selvaran/Data/Maps/Level01.map") << "x";
+    const std::string win =
+        plat::HostToWindowsPath(bench::ScratchFolder()) + "\\GAMES\\quorvant\\SELVARAN\\data\\MAPS\\level01.MAP";
     std::string host;
     for (auto _ : state) benchmark::DoNotOptimize(plat::ResolvePath(win.c_str(), &host));
 }
@@ -106,15 +106,5 @@ BENCHMARK(BM_SetValueSavesTheHive)->Arg(10)->Arg(10000)->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A private prefix and scratch folder: the benchmark never touches the user's own.
-    char pattern[] = "/tmp/bench-platform-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    gScratch = pattern;
-    setenv("WINEPREFIX", (gScratch + "/prefix").c_str(), 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    fs::remove_all(gScratch, ignored);
-    return 0;
+    return bench::RunInScratch(argc, argv, "platform");
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "benchsupport.h"
 #include "bigfile/bigfile.h"
 #include "platform/platform.h"
 #include "strings/strings.h"
@@ -149,24 +150,17 @@ BENCHMARK(BM_KeyedListDefines)->Arg(1000)->Arg(10000)->Arg(30000)->Unit(benchmar
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A throw-away prefix and folder: the benchmark never touches the real ones.
-    char pattern[] = "/tmp/bench-strings-XXXXXX";
-    if (!mkdtemp(pattern)) return 1;
-    g_dir = pattern;
-    setenv("WINEPREFIX", (g_dir + "/prefix").c_str(), 1);
-    setenv("XDG_DATA_HOME", (g_dir + "/xdg").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    if (chdir(g_dir.c_str()) != 0) return 1;
-    BF_InitParams params{"*.cbf", nullptr, nullptr, 1, 0, 0, 0};
-    if (!BF_Init(&params)) return 1;
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-
-    ML_FreeAll();
-    BF_Exit();
-    std::error_code ignored;
-    std::filesystem::remove_all(g_dir, ignored);
-    return 0;
+    return bench::RunInScratch(
+        argc, argv, "strings",
+        [] {
+            g_dir = bench::ScratchFolder();
+            if (chdir(g_dir.c_str()) != 0) return false;
+            BF_InitParams params{"*.cbf", nullptr, nullptr, 1, 0, 0, 0};
+            return BF_Init(&params) != 0;
+        },
+        [] {
+            ML_FreeAll();
+            BF_Exit();
+        });
 }
