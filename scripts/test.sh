@@ -31,9 +31,14 @@ if ls tests/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     mkdir -p "$corpus"
     seeds=tests/fuzz/seeds/$name
     [ -d "$seeds" ] || seeds=""
-    echo "-- $name"
-    "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 \
-      "$corpus" $seeds 2>&1 | tail -n 3
+    log=build-fuzz/$name.log
+    if "$fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 "$corpus" $seeds >"$log" 2>&1; then
+      echo "-- $name: $(grep -E '^Done [0-9]+ runs' "$log" | tail -n 1)"
+    else
+      echo "-- $name FAILED:"
+      tail -n 40 "$log"
+      exit 1
+    fi
   done
 fi
 echo "== all tests passed"
