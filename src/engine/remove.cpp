@@ -100,9 +100,9 @@ bool IsSpecialFolder(const std::string& folder) {
 
 int DeleteFolder(const char* path, int clearReadOnly, const char* const* keep, int keepCount) {
     if (!path || !*path) return 0;
-    std::string folder = path;
-    if (folder.back() == '\\' || folder.back() == '/') folder.pop_back();
-    if (folder.empty() || folder == "\\" || folder == "/" || (folder.size() == 2 && folder[1] == ':')) return 0;
+    // Judged by the full form, so that doubled separators, "." and ".." cannot bring a drive root back in.
+    const std::string folder = WithoutTrailingBackslash(plat::FullPath(path));
+    if (folder.size() <= 2) return 0;  // no drive, or a drive root
     const uint32_t attributes = plat::GetAttributes(folder.c_str());
     if (attributes == plat::kInvalidAttributes) return 0;
     // A folder that is really a symbolic link goes as a link; what it points at is not touched.

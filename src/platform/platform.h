@@ -27,6 +27,10 @@ const std::string& PrefixPath();
 // (unknown drive, empty).
 bool ResolvePath(const char* winPath, std::string* hostPath);
 
+// The absolute Windows path a path stands for: drive letter, one backslash between components, "." and ".."
+// applied (relative paths against the current directory). "C:\" for a drive root; empty when it has no drive.
+std::string FullPath(const char* winPath);
+
 // Host path -> Windows path through the longest matching drive ("C:\..." inside drive_c, otherwise "Z:\...").
 std::string HostToWindowsPath(const std::string& hostPath);
 

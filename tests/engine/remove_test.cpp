@@ -168,7 +168,10 @@ TEST_F(RemoveTest, UndeletableUninstallerIsScheduledForRestart) {
 
 TEST_F(RemoveTest, DriveRootsAreRefusedAndNothingIsDeleted) {
     testsupport::WriteFile(Host("C:\\") + "/keep.txt", "keep");
-    for (const char* path : {"C:\\", "C:", "c:/", "D:\\", "D:", "\\", "", "Z:\\"}) {
+    // Also the forms that only come to a drive root once doubled separators, "." and ".." are taken apart.
+    fs::create_directories(Host("C:\\Program Files"));
+    for (const char* path : {"C:\\", "C:", "c:/", "D:\\", "D:", "\\", "", "Z:\\", "C:\\\\", "C:\\.", "c:/./",
+                             "C:\\Program Files\\..", "C:\\Program Files\\..\\", "C:\\..\\..", "Z:\\tmp\\.."}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(DeleteFolder(path, 1, nullptr, 0), 0);
     }

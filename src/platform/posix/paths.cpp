@@ -190,6 +190,10 @@ bool ResolvePath(const char* winPath, std::string* hostPath) {
     return true;
 }
 
+std::string FullPath(const char* winPath) {
+    return FullWindowsPath(winPath);
+}
+
 std::string HostToWindowsPath(const std::string& hostPath) {
     std::string path = hostPath.empty() || hostPath[0] != '/' ? HostCwd() + "/" + hostPath : hostPath;
     path = NormalizeHost(path);
