@@ -16,6 +16,9 @@ using namespace guib_image;
 namespace {
 
 constexpr size_t kInputBufferSize = 32768;
+// Real progressive pictures have a few dozen scans at most. Each scan is decoded over the whole picture, so a small
+// file that repeats scans thousands of times would keep the decoder busy for minutes; such files are refused.
+constexpr int kMaxScans = 100;
 
 struct BigFileSource {
     jpeg_source_mgr pub;
@@ -34,6 +37,10 @@ void ErrorExit(j_common_ptr cinfo) {
 }
 // Warnings (such as a file that ends early) are not printed.
 void OutputMessage(j_common_ptr) {}
+
+void CountScans(j_common_ptr cinfo) {
+    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) ERREXIT(cinfo, JERR_BAD_PROGRESSION);
+}
 
 void InitSource(j_decompress_ptr cinfo) {
     reinterpret_cast<BigFileSource*>(cinfo->src)->startOfFile = TRUE;
@@ -107,6 +114,9 @@ int JpegLoad(const char* fileName, GUIB_Image* image) {
         return 0;
     }
     jpeg_create_decompress(&cinfo);
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = CountScans;
+    cinfo.progress = &progress;
     // Pictures whose decoding would need more working memory than this are refused instead of swapped out.
     cinfo.mem->max_memory_to_use = 128L * 1024 * 1024;
 

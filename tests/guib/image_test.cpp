@@ -361,7 +361,7 @@ TEST_F(ImageTest, ExtensionPicksTheReaderWhateverTheCase) {
 }
 
 // A JPEG made with the library's compressor: the left half red, the right half blue.
-Bytes MakeJpeg(int width, int height, bool grey, bool noise = false) {
+Bytes MakeJpeg(int width, int height, bool grey, bool noise = false, bool progressive = false) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr error;
     cinfo.err = jpeg_std_error(&error);
@@ -375,6 +375,7 @@ Bytes MakeJpeg(int width, int height, bool grey, bool noise = false) {
     cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 95, TRUE);
+    if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     std::vector<uint8_t> row(size_t(width) * (grey ? 1 : 3));
     for (int x = 0; x < width; ++x) {
@@ -457,6 +458,23 @@ TEST_F(ImageTest, EmptyOrDamagedJpegFailsAndAnEarlyEndStillDecodes) {
     ASSERT_NE(scan, Bytes::npos);
     EXPECT_EQ(Load("cut.jpg", jpeg.substr(0, scan + (jpeg.size() - scan) / 2), &image, nullptr), 1);
     EXPECT_EQ(image.width, 64u);
+}
+
+TEST_F(ImageTest, ProgressiveJpegLoadsButOneThatRepeatsScansWithoutEndIsRefused) {
+    GUIB_Image image;
+    const Bytes jpeg = MakeJpeg(64, 32, false, false, true);
+    EXPECT_EQ(Load("progressive.jpg", jpeg, &image, nullptr), 1);
+    EXPECT_EQ(image.width, 64u);
+    // The last scan (with the tables before it) repeated: each repeat costs a pass over the whole picture.
+    const size_t lastScan = jpeg.rfind("\xFF\xDA");
+    ASSERT_NE(lastScan, Bytes::npos);
+    const size_t tables = jpeg.rfind("\xFF\xC4", lastScan);
+    const size_t from = tables != Bytes::npos ? tables : lastScan;
+    const Bytes scan = jpeg.substr(from, jpeg.size() - 2 - from);
+    Bytes repeated = jpeg.substr(0, jpeg.size() - 2);
+    for (int i = 0; i < 200; ++i) repeated += scan;
+    repeated += "\xFF\xD9";
+    EXPECT_EQ(Load("repeated.jpg", repeated, &image, nullptr), 0);
 }
 
 TEST_F(ImageTest, BitmapTakesAlphaOnlyFromImagesThatCarryIt) {
