@@ -86,12 +86,14 @@ std::string WithoutTrailingBackslash(std::string path) {
     return path;
 }
 
-// True when the folder is one of the system's own folders, which a removal must never take with it.
+// True when the folder is one of the system's own folders, which a removal must never take with it; compared in
+// full form, whatever the spelling of the path.
 bool IsSpecialFolder(const std::string& folder) {
-    const std::string wanted = Upper(WithoutTrailingBackslash(folder));
+    const std::string wanted = Upper(WithoutTrailingBackslash(plat::FullPath(folder.c_str())));
     for (plat::Folder special : {plat::Folder::Temp, plat::Folder::System, plat::Folder::Windows,
                                  plat::Folder::ProgramFiles, plat::Folder::Desktop, plat::Folder::Programs}) {
-        if (Upper(WithoutTrailingBackslash(plat::SpecialFolder(special))) == wanted) return true;
+        if (Upper(WithoutTrailingBackslash(plat::FullPath(plat::SpecialFolder(special).c_str()))) == wanted)
+            return true;
     }
     return false;
 }

@@ -178,6 +178,21 @@ TEST_F(RemoveTest, DriveRootsAreRefusedAndNothingIsDeleted) {
     EXPECT_EQ(testsupport::ReadFile(Host("C:\\") + "/keep.txt"), "keep");
 }
 
+// A game path whose folder is a system folder in another spelling ("." or ".." in it, other case, doubled
+// separators) still leaves that folder alone.
+TEST_F(RemoveTest, SystemFoldersSurviveWhateverTheSpellingOfTheGamePath) {
+    const std::string other = Host("C:\\Program Files") + "/Other Game/keep.txt";
+    testsupport::WriteFile(other, "keep");
+    for (const char* game : {"C:\\Program Files\\.\\Game.exe", "C:\\Program Files\\Selvaran\\..\\Game.exe",
+                             "c:/program files//Game.exe", "C:\\windows\\system32\\..\\Game.exe"}) {
+        SCOPED_TRACE(game);
+        StrCopy(g_Installer.gameProgramPath, game);
+        INST_Remove(0, 0);
+        EXPECT_EQ(testsupport::ReadFile(other), "keep");
+        EXPECT_TRUE(fs::exists(Host("C:\\windows\\system32")));
+    }
+}
+
 // Symbolic links inside the folder are removed themselves; the trees they point at are untouched, also when the
 // folder given is itself a link. Folders whose names begin with a dot go like any other.
 TEST_F(RemoveTest, SymbolicLinksAreRemovedNeverFollowed) {
