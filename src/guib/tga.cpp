@@ -89,7 +89,8 @@ int TgaLoad(uint32_t file, GUIB_Image* image) {
 
     std::vector<uint8_t> map;
     if (mapLength) {
-        f.mapEntryBytes = mapEntryBits / 8;
+        // 15-bit entries take two bytes, like 15-bit pixels.
+        f.mapEntryBytes = (mapEntryBits + 7) / 8;
         map.resize(size_t(mapLength) * f.mapEntryBytes);
         if (ReadUpTo(file, map.data(), uint32_t(map.size())) != map.size()) return 0;
         f.map = map.data();
@@ -97,10 +98,10 @@ int TgaLoad(uint32_t file, GUIB_Image* image) {
     }
     if (mapped && f.mapEntries == 0) return 0;
 
-    // Plain data is depth x width x height bits. Run-length data can be longer than that (a packet header per
-    // packet), up to one header per pixel, so its bound is larger. Never more than the file still holds.
-    const uint64_t bound =
-        type >= 9 ? uint64_t(width) * height * (f.pixelBytes + 1) : (uint64_t(depth) * width * height + 7) / 8;
+    // Plain data is whole bytes per pixel (15-bit pixels take two). Run-length data can be longer than that (a
+    // packet header per packet), up to one header per pixel, so its bound is larger. Never more than the file
+    // still holds.
+    const uint64_t bound = uint64_t(width) * height * (type >= 9 ? f.pixelBytes + 1 : f.pixelBytes);
     const uint64_t fileSize = BF_GetSize(file);
     const uint64_t used = position + map.size();
     const uint64_t remaining = fileSize != BF_INVALID_SIZE && fileSize > used ? fileSize - used : 0;
