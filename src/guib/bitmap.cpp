@@ -268,7 +268,9 @@ void c_GUIB_Bitmap::FillRect(int32_t left, int32_t top, int32_t right, int32_t b
 }
 
 void c_GUIB_Bitmap::FrameRect(const GUIB_Rect& rect) {
-    const int32_t l = rect.left, t = rect.top, r = rect.right - 1, b = rect.bottom - 1;
+    // The last column and row are taken in 64 bits: a right or bottom edge at the smallest value must not wrap.
+    const int32_t l = rect.left, t = rect.top;
+    const int32_t r = ClampToInt(int64_t(rect.right) - 1), b = ClampToInt(int64_t(rect.bottom) - 1);
     DrawLine(l, t, r, t);
     DrawLine(r, t, r, b);
     DrawLine(r, b, l, b);

@@ -126,6 +126,17 @@ TEST(Bitmap, FrameFilledFillsInteriorOnlyFromThreeByThree) {
     EXPECT_TRUE(Plotted(bitmap, 0xFF00FF00).empty());
 }
 
+TEST(Bitmap, FrameWhoseRightEdgeIsTheSmallestValueDoesNotWrapAcrossTheBitmap) {
+    c_GUIB_Bitmap bitmap(4, 4);
+    bitmap.SetDrawColor(0);
+    bitmap.FillRect(0, 0, 4, 4);
+    bitmap.SetDrawColor(0xFFFFFFFF);
+    bitmap.FrameRect(GUIB_Rect{0, 0, INT32_MIN, 1});
+    EXPECT_EQ(Plotted(bitmap, 0xFFFFFFFF), (std::vector<std::pair<int, int>>{{0, 0}}));
+    bitmap.FrameRect(GUIB_Rect{1, 1, 2, INT32_MIN});
+    EXPECT_EQ(Plotted(bitmap, 0xFFFFFFFF), (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {1, 1}}));
+}
+
 TEST(Bitmap, RecolourKeepsEachPixelsAlpha) {
     c_GUIB_Bitmap bitmap = Row({0x00112233, 0x80112233, 0xFF112233});
     bitmap.RecolourRect(0, 0, 2, 1, 0x12ABCDEF);
