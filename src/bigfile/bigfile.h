@@ -118,6 +118,9 @@ struct BF_MemberInfo {
     uint32_t Flags;
 };
 int BF_GetMemberInfo(const char* name, BF_MemberInfo* info);
+// Name of the index-th member of the directory (name order), or null past the last: lets tools walk every member,
+// also those whose names are too long for a listing record.
+const char* BF_MemberName(uint32_t index);
 
 // System message box "File not found!" with Retry and Cancel; BF_RETRY or BF_CANCEL.
 uint32_t BF_FileNotFoundBox(const char* text);

@@ -465,3 +465,8 @@ int BF_GetMemberInfo(const char* name, BF_MemberInfo* info) {
         return 0;
     return 1;
 }
+
+const char* BF_MemberName(uint32_t index) {
+    if (!g.initialised || index >= g.count) return nullptr;
+    return g.directory[index]->Name;
+}

@@ -40,6 +40,22 @@ TEST_F(CbftoolTest, PacksAFolderThatReadsBackThroughBigFile) {
     EXPECT_EQ(ReadMember("README"), "r");
 }
 
+TEST_F(CbftoolTest, ListVerifyAndExtractSeeMembersWithNamesTooLongForAListing) {
+    // 258 characters: a valid member name, but longer than a listing record can hold.
+    const std::string longName =
+        std::string(120, 'A') + "\\" + std::string(120, 'B') + "\\" + std::string(12, 'C') + ".TXT";
+    ASSERT_EQ(longName.size(), 258u);
+    bftest::WriteArchive(dir + "/long.cbf", {{"SHORT.TXT", "s"}, {longName, "long member"}});
+    ASSERT_EQ(Run("list " + dir + "/long.cbf"), 0) << errors;
+    EXPECT_NE(testsupport::ReadFile(dir + "/stdout.txt").find(longName), std::string::npos);
+    ASSERT_EQ(Run("verify " + dir + "/long.cbf"), 0) << errors;
+    EXPECT_NE(testsupport::ReadFile(dir + "/stdout.txt").find("2 members"), std::string::npos);
+    ASSERT_EQ(Run("extract " + dir + "/long.cbf " + dir + "/out"), 0) << errors;
+    EXPECT_EQ(testsupport::ReadFile(dir + "/out/" + std::string(120, 'A') + "/" + std::string(120, 'B') + "/" +
+                                    std::string(12, 'C') + ".TXT"),
+              "long member");
+}
+
 TEST_F(CbftoolTest, ExtractRefusesNamesOutsideTheFolderAndSaysWhich) {
     bftest::WriteArchive(dir + "/evil.cbf", {{"GOOD.TXT", "g"}, {"..\\EVIL.TXT", "e"}, {"C:\\X.TXT", "x"}});
     EXPECT_NE(Run("extract " + dir + "/evil.cbf " + dir + "/out"), 0);

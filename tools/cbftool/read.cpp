@@ -69,9 +69,8 @@ class Mounted {
             Fail("'" + archive + "' " + MountError(code));
             return false;
         }
-        BF_FindList list;
-        for (const char* name = BF_FindFirst("*.*", 1, &list); name; name = BF_FindNext(&list))
-            names_.emplace_back(name);
+        // The directory itself rather than a listing, whose records cannot hold names over 255 characters.
+        for (uint32_t i = 0; const char* name = BF_MemberName(i); ++i) names_.emplace_back(name);
         return true;
     }
     ~Mounted() {
