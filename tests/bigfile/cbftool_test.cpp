@@ -114,6 +114,17 @@ TEST_F(CbftoolTest, DisksStayWithinTheSizeAndKeepEachDisksFolder) {
     }
 }
 
+TEST_F(CbftoolTest, DisksRefuseANameTheSetupsListingWouldSkip) {
+    // With "disk01\\" in front the member name has 258 characters: the copy list, built from a listing, would
+    // leave it out.
+    const std::string folders = std::string(120, 'a') + "/" + std::string(120, 'b');
+    testsupport::WriteFile(dir + "/payload/" + folders + "/ccccc.txt", "never installed");
+    testsupport::WriteFile(dir + "/payload/short.txt", "s");
+    EXPECT_NE(Run("disks --size 100000 " + dir + "/disk " + dir + "/payload"), 0);
+    EXPECT_NE(errors.find("ccccc.txt"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(dir + "/disk01.cbf"));
+}
+
 TEST_F(CbftoolTest, BadCommandLinesFailWithAMessage) {
     for (const char* arguments :
          {"", "frobnicate", "pack onlyone", "pack --version 2 a b", "pack --method zip a b", "pack --chunk 0 a b",

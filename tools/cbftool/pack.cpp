@@ -1,6 +1,7 @@
 // pack and disks: walk the input folder, make each file's stored form and write the archives.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -132,6 +133,14 @@ int Disks(const PackOptions& options, const std::string& prefix, const std::stri
     };
     if (!Walk(folder, isOutput, &files)) return 1;
     if (files.empty()) return Fail("'" + folder + "' holds no files");
+    // The setup finds a disk's files by listing its folder, and a listing skips names over 255 characters: such a
+    // file would be packed but never installed.
+    constexpr size_t kListedName = 255;
+    for (const InputFile& file : files) {
+        if (std::strlen("disk00\\") + file.name.size() > kListedName)
+            return Fail("'" + file.name + "': with its disk folder the member name is longer than " +
+                        std::to_string(kListedName) + " characters, which the setup cannot list and so never installs");
+    }
     Progress progress("disks");
     std::string error;
     int disk = 0;
@@ -162,6 +171,9 @@ int Disks(const PackOptions& options, const std::string& prefix, const std::stri
             if (!startDisk()) return Fail(error);
             member.name = diskName(disk) + files[i].name;
         }
+        if (member.name.size() > kListedName)
+            return Fail("'" + member.name + "': member name longer than " + std::to_string(kListedName) +
+                        " characters, which the setup cannot list");
         if (!writer->Add(member, &error)) return Fail(error);
         bytes += files[i].size;
         progress.Update(i + 1, files.size(), bytes);
