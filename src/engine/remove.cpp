@@ -51,6 +51,12 @@ bool DeleteTree(const std::string& path, bool clearReadOnly, const char* const* 
     }
     for (const plat::FindData& entry : entries) {
         if (entry.name == "." || entry.name == "..") continue;
+        // A host name with a backslash would read as several components (even "..") in a Windows path: it cannot
+        // be named from here, so it stays.
+        if (entry.name.find('\\') != std::string::npos) {
+            ok = false;
+            continue;
+        }
         const std::string full = path + "\\" + entry.name;
         const bool isLink = (entry.attributes & plat::kAttrReparsePoint) != 0;
         if (clearReadOnly && !isLink && (entry.attributes & plat::kAttrReadOnly) &&

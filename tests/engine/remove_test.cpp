@@ -193,6 +193,21 @@ TEST_F(RemoveTest, SystemFoldersSurviveWhateverTheSpellingOfTheGamePath) {
     }
 }
 
+// A host name holding a backslash would read as several components in a Windows path ("..\\.." climbs out of the
+// folder): such an entry is left where it is, and nothing outside the folder is touched.
+TEST_F(RemoveTest, NamesWithBackslashesNeverLeadOutOfTheFolder) {
+    const std::string f = Host(kF);
+    const std::string other = Host("C:\\Program Files") + "/Other Game/keep.txt";
+    testsupport::WriteFile(other, "keep");
+    testsupport::WriteFile(f + "/Game.exe", "game");
+    testsupport::WriteFile(f + "/..\\../inside.txt", "in a folder with an odd name");
+    testsupport::WriteFile(f + "/..\\Other Game\\keep.txt", "a file with an odd name");
+
+    EXPECT_EQ(DeleteFolder(kF, 1, nullptr, 0), 0);  // the odd entries cannot go
+    EXPECT_EQ(testsupport::ReadFile(other), "keep");
+    EXPECT_EQ(Tree(f), (std::vector<std::string>{"..\\..", "..\\../inside.txt", "..\\Other Game\\keep.txt"}));
+}
+
 // Symbolic links inside the folder are removed themselves; the trees they point at are untouched, also when the
 // folder given is itself a link. Folders whose names begin with a dot go like any other.
 TEST_F(RemoveTest, SymbolicLinksAreRemovedNeverFollowed) {
