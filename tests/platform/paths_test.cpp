@@ -82,6 +82,27 @@ TEST(PlatformPaths, TakesRelativePathsAgainstTheCurrentDirectory) {
     EXPECT_TRUE(plat::SetCurrentDirectory(before.c_str()));
 }
 
+// The full form that decides whether a path is a drive root: doubled separators, "." and ".." taken apart, never
+// above the root, relative paths against the current directory.
+TEST(PlatformPaths, GivesTheFullFormOfAPath) {
+    const std::string before = plat::CurrentDirectory();
+    ASSERT_TRUE(plat::SetCurrentDirectory("C:\\windows"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\", "C:\\"},
+        {"c:/Program Files//Game/", "C:\\Program Files\\Game"},
+        {"C:\\Games\\..", "C:\\"},
+        {"C:\\..\\..\\.", "C:\\"},
+        {"C:\\a\\.\\b\\..\\c", "C:\\a\\c"},
+        {"system32\\..\\..", "C:\\"},
+        {"\\Games", "C:\\Games"},
+        {"C:system32", "C:\\windows\\system32"},
+        {"", ""},
+        {"\\\\server\\share", ""},
+    };
+    for (const auto& [path, full] : cases) EXPECT_EQ(plat::FullPath(path), full) << path;
+    EXPECT_TRUE(plat::SetCurrentDirectory(before.c_str()));
+}
+
 TEST(PlatformPaths, ReportsTheProgramAndItsCommandLine) {
     const std::string program = plat::ProgramPath();
     ASSERT_GE(program.size(), 3u);
