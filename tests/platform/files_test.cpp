@@ -58,6 +58,13 @@ TEST(PlatformFiles, WritesReadsSeeksAndSizesAFile) {
     EXPECT_EQ(plat::FileRead(0, buffer, 1), -1);
 }
 
+TEST(PlatformFiles, RefusesAPipeUnderAFileNameInsteadOfWaitingForAWriter) {
+    Folder folder;
+    ASSERT_EQ(mkfifo((folder.host + "/Data.txt").c_str(), 0644), 0);
+    for (plat::OpenMode mode : {plat::OpenMode::Read, plat::OpenMode::ReadWrite, plat::OpenMode::Create})
+        EXPECT_EQ(plat::FileOpen((folder / "DATA.TXT").c_str(), mode), plat::kNoHandle);
+}
+
 TEST(PlatformFiles, DeleteTellsAMissingFileFromAFailure) {
     Folder folder;
     testsupport::WriteFile(folder.host + "/file.txt", "x");

@@ -92,8 +92,10 @@ Handle FileOpen(const char* winPath, OpenMode mode, bool sequential) {
     if (!ResolvePath(winPath, &host)) return kNoHandle;
     struct stat info;
     const bool exists = stat(host.c_str(), &info) == 0;
-    if (exists && S_ISDIR(info.st_mode)) return kNoHandle;
-    int flags = O_CLOEXEC;
+    // Only plain files are files to the program: a folder, pipe, socket or device under a data file's name is
+    // refused (opening a pipe would wait for a writer forever).
+    if (exists && !S_ISREG(info.st_mode)) return kNoHandle;
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
         case OpenMode::Read:
             flags |= O_RDONLY;
@@ -112,6 +114,12 @@ Handle FileOpen(const char* winPath, OpenMode mode, bool sequential) {
         file->fd = open(host.c_str(), flags, 0666);
     } while (file->fd < 0 && errno == EINTR);
     if (file->fd < 0) return kNoHandle;
+    struct stat opened;
+    if (fstat(file->fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        close(file->fd);
+        return kNoHandle;
+    }
+    fcntl(file->fd, F_SETFL, fcntl(file->fd, F_GETFL) & ~O_NONBLOCK);
     if (sequential) posix_fadvise(file->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return Files().Add(std::move(file));
 }
