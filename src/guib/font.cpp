@@ -377,6 +377,18 @@ struct LayoutCell {
 
 }  // namespace
 
+// The glyph and widths of each character of the text; a line feed or a character without a glyph takes no room.
+template <typename GlyphOf>
+static std::vector<LayoutCell> LayoutCells(const Text& t, size_t n, GlyphOf glyphOf) {
+    std::vector<LayoutCell> cells(n);
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t c = t.At(i);
+        GUIB_Glyph* glyph = c == '\n' ? nullptr : glyphOf(c);
+        cells[i] = glyph ? LayoutCell{glyph, glyph->cellWidth, glyph->overhang} : LayoutCell{nullptr, 0, 0};
+    }
+    return cells;
+}
+
 // The word-wrapping walk shared by iOutTextRect (draw = true) and MeasureWrappedHeight (draw = false, no
 // last-line rule). Answers the y of the last line.
 static int64_t LayoutText(c_GUIB_Font* font, const std::vector<LayoutCell>& cells, const Text& t, bool draw,
@@ -460,12 +472,7 @@ void c_GUIB_Font::iOutTextRect(c_GUIB_Bitmap* target, uint32_t colour, int mode,
     const Text t{text, mode};
     const size_t n = t.Length();
     if (n == 0) return;
-    std::vector<LayoutCell> cells(n);
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t c = t.At(i);
-        GUIB_Glyph* glyph = c == '\n' ? nullptr : iGlyph(c);
-        cells[i] = glyph ? LayoutCell{glyph, glyph->cellWidth, glyph->overhang} : LayoutCell{nullptr, 0, 0};
-    }
+    const std::vector<LayoutCell> cells = LayoutCells(t, n, [this](uint32_t c) { return iGlyph(c); });
     LayoutText(this, cells, t, true, target, colour, rect,
                [](c_GUIB_Font* font, GUIB_Glyph* glyph, c_GUIB_Bitmap* to, uint32_t col, int64_t x, int64_t y) {
                    font->iPrepare(glyph, col);
@@ -479,12 +486,7 @@ int32_t c_GUIB_Font::MeasureWrappedHeight(int mode, const void* text, int32_t wi
     const Text t{text, mode};
     const size_t n = t.Length();
     if (n == 0) return 0;
-    std::vector<LayoutCell> cells(n);
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t c = t.At(i);
-        GUIB_Glyph* glyph = c == '\n' ? nullptr : iGlyph(c);
-        cells[i] = glyph ? LayoutCell{glyph, glyph->cellWidth, glyph->overhang} : LayoutCell{nullptr, 0, 0};
-    }
+    const std::vector<LayoutCell> cells = LayoutCells(t, n, [this](uint32_t c) { return iGlyph(c); });
     const GUIB_Rect rect{0, 0, width, 0};
     int64_t y = LayoutText(const_cast<c_GUIB_Font*>(this), cells, t, false, nullptr, 0, rect, nullptr);
     return int32_t(std::clamp<int64_t>(m_LineHeight + y, INT32_MIN, INT32_MAX));
