@@ -441,8 +441,11 @@ void c_GUIB_ListBox::Paint() {
                 surface->SetDrawColor(m_FillColors[2]);
                 surface->FillRect(1, y, w - margin - 1, y + H);
             }
+            // Right-aligned text ends one pixel past the rows' right edge; its box takes that pixel so the text
+            // is not cut short to an ellipsis.
+            const int32_t right = (align & GUIB_ALIGN_RIGHT) ? w - margin : w - margin - 1;
             m_Font->iOutTextRect(surface, m_TextColors[4], GUIB_TEXT_WIDE, item->Text(),
-                                 GUIB_Rect{x + 2, top, w - margin - 1, top + H});
+                                 GUIB_Rect{x + 2, top, right, top + H});
             if (i == m_Current) {
                 currentDrawn = true;
                 currentTop = y;
