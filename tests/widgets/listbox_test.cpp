@@ -463,6 +463,11 @@ TEST_F(ListBoxTest, RowOperationsRefuseRowsPastTheEnd) {
     list->SetSelectedAll(false);
     EXPECT_TRUE(Selected(list).empty());
     EXPECT_EQ(list->GetCurrent(), 1u);
+
+    list->SetSelectedAll(true);
+    EXPECT_EQ(Selected(list), Range(0, 3));
+    ClickRow(2);  // a plain click leaves only its row selected
+    EXPECT_EQ(Selected(list), std::set<uint32_t>{2});
 }
 
 TEST_F(ListBoxTest, LongListsKeepEveryRow) {

@@ -2,6 +2,7 @@
 // veto before and the notice after), the scroll bar that appears when the rows overflow, and the paint of the rows.
 #include "guib/widgets/listbox.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -160,17 +161,36 @@ int32_t c_GUIB_ListBox::IsSelected(uint32_t index) const {
     return int32_t(m_Items[index]->flags & kSelected);
 }
 
+void c_GUIB_ListBox::iMark(uint32_t index, bool on) {
+    if (!on) {
+        m_Items[index]->flags &= ~kSelected;
+        return;
+    }
+    m_Items[index]->flags |= kSelected;
+    if (m_SelectedLow > m_SelectedHigh) {
+        m_SelectedLow = m_SelectedHigh = index;
+    } else {
+        m_SelectedLow = std::min(m_SelectedLow, index);
+        m_SelectedHigh = std::max(m_SelectedHigh, index);
+    }
+}
+
 void c_GUIB_ListBox::SetSelectedAll(bool on) {
-    for (uint32_t i = 0; i < m_Count; ++i)
-        m_Items[i]->flags = on ? (m_Items[i]->flags | kSelected) : (m_Items[i]->flags & ~kSelected);
+    if (on) {
+        for (uint32_t i = 0; i < m_Count; ++i) iMark(i, true);
+    } else {
+        // Only the span that can hold selected rows is walked: clicks and keys on a long list stay cheap.
+        for (uint32_t i = m_SelectedLow; i <= m_SelectedHigh && i < m_Count; ++i) iMark(i, false);
+        m_SelectedLow = 1;
+        m_SelectedHigh = 0;
+    }
     MarkDirty();
 }
 
 int32_t c_GUIB_ListBox::SelectRange(uint32_t from, uint32_t to, bool on) {
     if (from >= m_Count || to >= m_Count) return -1;
     if (from > to) std::swap(from, to);
-    for (uint32_t i = from; i <= to; ++i)
-        m_Items[i]->flags = on ? (m_Items[i]->flags | kSelected) : (m_Items[i]->flags & ~kSelected);
+    for (uint32_t i = from; i <= to; ++i) iMark(i, on);
     MarkDirty();
     return 0;
 }
@@ -183,7 +203,7 @@ uint32_t c_GUIB_ListBox::Select(uint32_t index, bool on) {
         return old;
     }
     if (index >= m_Count) return GUIB_LB_ERROR;
-    m_Items[index]->flags = on ? (m_Items[index]->flags | kSelected) : (m_Items[index]->flags & ~kSelected);
+    iMark(index, on);
     m_Current = on ? index : GUIB_LB_NONE;
     iScrollIntoView(index);
     MarkDirty();

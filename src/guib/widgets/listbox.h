@@ -75,6 +75,7 @@ class c_GUIB_ListBox : public c_GUIB_Object {
     bool iGrow();
     bool iKeyDown(uint32_t word);
     bool iVetoed(uint32_t cause);
+    void iMark(uint32_t index, bool on);
 
     uint32_t m_Current = GUIB_LB_NONE;
     uint32_t m_Anchor = 0;    // where Shift ranges start
@@ -84,6 +85,9 @@ class c_GUIB_ListBox : public c_GUIB_Object {
     c_GUIB_Font* m_Font = nullptr;
     GUIB_ListItem** m_Items = nullptr;
     uint32_t m_Count = 0;
+    // Every selected row lies in m_SelectedLow .. m_SelectedHigh (none when low > high).
+    uint32_t m_SelectedLow = 1;
+    uint32_t m_SelectedHigh = 0;
     uint32_t m_Capacity = 0;
     c_GUIB_ScrollBar* m_ScrollBar = nullptr;  // a child; the list box holds a reference of its own
 };
