@@ -109,3 +109,85 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     return 0;
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+// List box: the frame cost of a long list scrolled by the wheel (only the list and its scroll bar repaint), and
+// the cost of filling a list with 1,000 or 100,000 rows.
+
+#include <string>
+
+#include "guib/widgets/listbox.h"
+
+namespace {
+
+// A 640 x 284 desktop with a window, a background and a list box of 200 x 240 holding `rows` rows.
+struct ListScene {
+    explicit ListScene(uint32_t rows) {
+        GUIB_InitOptions options{0};
+        GUI_Init(&options, &manager);
+        font = new c_GUIB_Font();
+        GUIB_LogFont description{-11, 0, 0, 0, 400, 0, 0, 0, 0, 3, 2, 1, 0x22, "Verdana"};
+        font->BuildFromSystemFont(&description, 32, 96);
+        manager->SetProperty(GUIB_PROP_DEFAULT_FONT, font);
+        GUIB_CreateInfo info{0, 0, 640, 284, 0, 0, nullptr, manager, nullptr, 0};
+        desktop = new c_GUIB_MasterWindow(&info);
+        desktop->SetOutput(1, nullptr);
+        info.parent = desktop;
+        auto* back = new c_GUIB_Panel(&info);
+        GUIB_PanelBackground background{0xFF203040u, nullptr, 0};
+        back->SetBackground(&background);
+        info = GUIB_CreateInfo{20, 20, 200, 240, 0, 0, desktop, manager, nullptr, 0};
+        list = new c_GUIB_ListBox(&info);
+        for (uint32_t i = 0; i < rows; ++i) list->AddItem(("Row number " + std::to_string(i)).c_str());
+        list->Select(0, true);
+        for (int i = 0; i < 3; ++i) desktop->Update();
+    }
+    ~ListScene() {
+        desktop->Release();
+        font->Release();
+        GUI_Exit();
+    }
+    c_GUIB_Manager* manager = nullptr;
+    c_GUIB_Font* font = nullptr;
+    c_GUIB_MasterWindow* desktop = nullptr;
+    c_GUIB_ListBox* list = nullptr;
+};
+
+// One wheel notch towards the user over the rows per frame: the current row moves down and, once it has
+// reached the bottom, the view scrolls by a row every frame. Arg: the number of rows.
+void BM_ListBoxWheelFrame(benchmark::State& state) {
+    ListScene scene(uint32_t(state.range(0)));
+    const GUIB_FrameStats before = scene.desktop->GetTotalStats();
+    for (auto _ : state) {
+        if (scene.list->GetCurrent() + 1 >= scene.list->GetCount()) scene.list->Select(0, true);
+        scene.desktop->iMouseEvent(GUIM_MOUSEWHEEL, 100, 100, -1);
+        scene.desktop->Update();
+    }
+    const GUIB_FrameStats& total = scene.desktop->GetTotalStats();
+    const double frames = double(state.iterations());
+    state.counters["repaints_per_frame"] = double(total.repaints - before.repaints) / frames;
+    state.counters["pixels_composed_per_frame"] = double(total.pixelsComposed - before.pixelsComposed) / frames;
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ListBoxWheelFrame)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// A list box made and filled with Arg rows (and destroyed with them), without a window.
+void BM_ListBoxAddRows(benchmark::State& state) {
+    c_GUIB_Manager* manager = nullptr;
+    GUIB_InitOptions options{0};
+    GUI_Init(&options, &manager);
+    const uint32_t rows = uint32_t(state.range(0));
+    for (auto _ : state) {
+        GUIB_CreateInfo info{0, 0, 200, 240, 0, 0, nullptr, manager, nullptr, 0};
+        auto* list = new c_GUIB_ListBox(&info);
+        for (uint32_t i = 0; i < rows; ++i) list->AddItem("Row of a long list");
+        benchmark::DoNotOptimize(list->GetCount());
+        list->Release();
+    }
+    state.counters["rows_per_s"] =
+        benchmark::Counter(double(rows) * double(state.iterations()), benchmark::Counter::kIsRate);
+    GUI_Exit();
+}
+BENCHMARK(BM_ListBoxAddRows)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -70,3 +70,50 @@ class WidgetTest : public guitest::GuiTest {
 };
 
 }  // namespace widgettest
+
+// ---------------------------------------------------------------------------------------------------------------
+// Pointer gestures and held modifier keys, for the widgets that are dragged, scrolled and steered by keys.
+
+namespace widgettest {
+
+// Modifier keys held down as the platform reports them, until the object goes.
+class HeldKeys {
+  public:
+    explicit HeldKeys(SDL_Keymod mod) { SDL_SetModState(mod); }
+    ~HeldKeys() { SDL_SetModState(KMOD_NONE); }
+    HeldKeys(const HeldKeys&) = delete;
+    HeldKeys& operator=(const HeldKeys&) = delete;
+};
+
+// Each gesture is delivered by one frame.
+class GestureTest : public WidgetTest {
+  protected:
+    void Press(int32_t x, int32_t y, uint8_t clicks = 1) {
+        PostMouseMove(x, y);
+        PostButton(true, SDL_BUTTON_LEFT, x, y, clicks);
+        desktop->Update();
+    }
+    void MoveTo(int32_t x, int32_t y) {
+        PostMouseMove(x, y);
+        desktop->Update();
+    }
+    void ReleaseAt(int32_t x, int32_t y) {
+        PostMouseMove(x, y);
+        PostButton(false, SDL_BUTTON_LEFT, x, y);
+        desktop->Update();
+    }
+    // Notches > 0 turn away from the user.
+    void Wheel(int32_t notches, int32_t x, int32_t y) {
+        PostMouseMove(x, y);
+        PostWheel(notches, x, y);
+        desktop->Update();
+    }
+    // A key pressed and released.
+    void Key(SDL_Scancode scancode, SDL_Keycode keycode) {
+        PostKey(true, scancode, keycode);
+        PostKey(false, scancode, keycode);
+        desktop->Update();
+    }
+};
+
+}  // namespace widgettest
