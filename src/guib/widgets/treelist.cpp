@@ -136,8 +136,12 @@ void TreeList::Destroy() {
     }
     MemFree(m_Arena);
     MemFree(m_Index);
+    MemFree(m_RowStarts);
     m_Arena = nullptr;
     m_Index = nullptr;
+    m_RowStarts = nullptr;
+    m_RowStartsCapacity = 0;
+    m_RowStartsValid = false;
     m_ArenaCapacity = m_ArenaUsed = 0;
     m_IndexCapacity = 0;
     m_Count = 0;
@@ -266,6 +270,7 @@ void TreeList::iPlacePending() {
     for (uint32_t i = 0; i < m_Count; ++i) m_Index[i]->position = i;
     m_Placed = m_Count;
     m_PlacedBytes = m_ArenaUsed;
+    m_RowStartsValid = false;
 }
 
 // The first placed node the new one does not go after, found by halving as the order would allow, also when the
@@ -311,12 +316,14 @@ void TreeList::SetGrowth(uint32_t arenaGrowth, uint32_t indexGrowth, uint32_t so
 void TreeList::AddVisible(uint32_t n) {
     for (TreeList* list = this;; list = list->m_ParentList) {
         list->m_Visible += n;
+        list->m_RowStartsValid = false;
         if (!list->m_ParentList || !(list->m_ParentNode->flags & TL_NODE_EXPANDED)) break;
     }
 }
 
 void TreeList::SubVisible(uint32_t n) {
     m_Visible -= std::min(n, m_Visible);
+    m_RowStartsValid = false;
     iTakeVisibleFromAncestors(n);
 }
 
@@ -324,6 +331,7 @@ void TreeList::iTakeVisibleFromAncestors(uint32_t n) {
     for (TreeList* list = this; list->m_ParentList && (list->m_ParentNode->flags & TL_NODE_EXPANDED);) {
         list = list->m_ParentList;
         list->m_Visible -= std::min(n, list->m_Visible);
+        list->m_RowStartsValid = false;
     }
 }
 
@@ -387,41 +395,52 @@ bool TreeList::Collapse(uint32_t index) {
     return true;
 }
 
-bool TreeList::RowToNode(uint32_t row, TreeList** list, uint32_t* index) {
-    TreeList* at = this;
-    while (row < at->m_Visible) {
-        at->iPlacePending();
-        TreeList* below = nullptr;
-        for (uint32_t i = 0; i < at->m_Count && !below; ++i) {
-            if (row == 0) {
-                if (list) *list = at;
-                if (index) *index = i;
-                return true;
-            }
-            --row;
-            const TreeListNode* node = at->m_Index[i];
-            if (!(node->flags & TL_NODE_EXPANDED) || !node->children) continue;
-            if (row < node->children->m_Visible)
-                below = node->children;
-            else
-                row -= node->children->m_Visible;
-        }
-        if (!below) break;
-        at = below;
+// The first row of each node counted from the list's first row (entry count: all the rows), made again after the
+// list's order or rows changed. Null when memory ran out.
+const uint32_t* TreeList::iRowStarts() {
+    iPlacePending();
+    if (m_RowStartsValid) return m_RowStarts;
+    if (m_Count + size_t{1} > m_RowStartsCapacity) {
+        const size_t capacity = GrownCapacity(m_RowStartsCapacity, m_Count + size_t{1}, 0);
+        auto* starts = static_cast<uint32_t*>(MemAllocTagged(capacity * sizeof(uint32_t), "Tree rows", TAG_GUIB));
+        if (!starts) return nullptr;
+        MemFree(m_RowStarts);
+        m_RowStarts = starts;
+        m_RowStartsCapacity = capacity;
     }
-    return false;
+    uint32_t row = 0;
+    for (uint32_t i = 0; i < m_Count; ++i) {
+        m_RowStarts[i] = row;
+        const TreeListNode* node = m_Index[i];
+        row += 1 + ((node->flags & TL_NODE_EXPANDED) && node->children ? node->children->m_Visible : 0);
+    }
+    m_RowStarts[m_Count] = row;
+    m_RowStartsValid = true;
+    return m_RowStarts;
+}
+
+bool TreeList::RowToNode(uint32_t row, TreeList** list, uint32_t* index) {
+    for (TreeList* at = this;;) {
+        const uint32_t* starts = at->iRowStarts();
+        if (!starts || row >= starts[at->m_Count]) return false;
+        const uint32_t i = static_cast<uint32_t>(std::upper_bound(starts, starts + at->m_Count, row) - starts - 1);
+        if (row == starts[i]) {
+            if (list) *list = at;
+            if (index) *index = i;
+            return true;
+        }
+        row -= starts[i] + 1;  // a row of the node's expanded child list
+        at = at->m_Index[i]->children;
+    }
 }
 
 int64_t TreeList::GetRow(uint32_t index) {
     if (index >= m_Count) return -1;
     int64_t row = 0;
     for (TreeList* list = this;;) {
-        list->iPlacePending();
-        for (uint32_t i = 0; i < index; ++i) {
-            const TreeListNode* node = list->m_Index[i];
-            ++row;
-            if ((node->flags & TL_NODE_EXPANDED) && node->children) row += node->children->m_Visible;
-        }
+        const uint32_t* starts = list->iRowStarts();
+        if (!starts) return -1;
+        row += starts[index];
         if (!list->m_ParentList) return row;
         if (!(list->m_ParentNode->flags & TL_NODE_EXPANDED)) return -1;
         ++row;  // the parent node's own row

@@ -141,6 +141,7 @@ class TreeList {
     uint32_t iInsertionPosition(const TreeListNode* node);
     bool iIsOrdered();
     void iTakeVisibleFromAncestors(uint32_t n);
+    const uint32_t* iRowStarts();
 
     uint32_t m_SortFlags = 0;
     uint8_t* m_Arena = nullptr;        // node records in the order they were added
@@ -164,4 +165,9 @@ class TreeList {
     uint32_t m_Placed = 0;
     size_t m_PlacedBytes = 0;
     bool m_Ordered = true;
+
+    // The first row of each node in display order and, last, the list's row count; rebuilt after a change.
+    uint32_t* m_RowStarts = nullptr;
+    size_t m_RowStartsCapacity = 0;
+    bool m_RowStartsValid = false;
 };
