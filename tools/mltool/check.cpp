@@ -31,24 +31,10 @@ constexpr size_t kQuoted = 80;
 // Characters of a file name kept from a string: BigFile opens no name of ML_PATH_SIZE characters or more.
 constexpr size_t kNameKept = ML_PATH_SIZE + 1;
 
-// A text fit for one line of the report: bytes outside 32..126 as \xHH, cut after `limit` characters.
-std::string Printable(const char* text, size_t length, size_t limit = kQuoted) {
-    const bool cut = length > limit;
-    std::string out;
-    for (size_t i = 0; i < length && i < limit; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 32 || c > 126) {
-            char hex[5];
-            snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return cut ? out + "..." : out;
-}
+// A text fit for one line of the report, cut after `limit` characters. Backslashes stay single: most texts
+// quoted are file names.
 std::string Printable(const std::string& text, size_t limit = kQuoted) {
-    return Printable(text.data(), text.size(), limit);
+    return Escape(text.data(), text.size(), false, limit);
 }
 std::string Quoted(const std::string& text) {
     return "\"" + Printable(text) + "\"";
@@ -91,7 +77,7 @@ struct PassedLines {
     size_t count = 0;
     std::vector<std::pair<int, std::string>> listed;
     void Add(int line, const char* command) {
-        if (count++ < kListedLines) listed.emplace_back(line, Printable(command, strlen(command)));
+        if (count++ < kListedLines) listed.emplace_back(line, Printable(command));
     }
 };
 

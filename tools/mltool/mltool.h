@@ -2,6 +2,7 @@
 // message boxes, and the escaping of texts for a terminal.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,10 @@ std::string Mount(const char* archive);
 // with its slashes turned into backslashes as archive members are named.
 std::string FileLayerName(const std::string& argument);
 
-// Bytes outside 32..126 as \xHH, and backslash, line feed, carriage return and tab as \\, \n, \r, \t.
-std::string Escape(const char* text, size_t length);
+// A text fit for one line: bytes outside 32..126 as \xHH, line feed, carriage return and tab as \n, \r and \t,
+// and with `doubleBackslashes` a backslash as \\, so the text can be read back. At most `limit` characters of the
+// text, then "...".
+std::string Escape(const char* text, size_t length, bool doubleBackslashes = true, size_t limit = SIZE_MAX);
 inline std::string Escape(const std::string& text) {
     return Escape(text.data(), text.size());
 }

@@ -1,4 +1,5 @@
 // The file layer as mltool runs it, with every message box answered by the tool instead of a person.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -74,35 +75,28 @@ std::string FileLayerName(const std::string& argument) {
     return name;
 }
 
-std::string Escape(const char* text, size_t length) {
+std::string Escape(const char* text, size_t length, bool doubleBackslashes, size_t limit) {
     std::string line;
-    line.reserve(length + 8);
-    for (size_t i = 0; i < length; ++i) {
+    line.reserve(std::min(length, limit) + 8);
+    for (size_t i = 0; i < length && i < limit; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        switch (c) {
-            case '\\':
-                line += "\\\\";
-                break;
-            case '\n':
-                line += "\\n";
-                break;
-            case '\r':
-                line += "\\r";
-                break;
-            case '\t':
-                line += "\\t";
-                break;
-            default:
-                if (c < 32 || c > 126) {
-                    char hex[5];
-                    snprintf(hex, sizeof hex, "\\x%02x", c);
-                    line += hex;
-                } else {
-                    line += static_cast<char>(c);
-                }
+        if (c == '\\') {
+            line += doubleBackslashes ? "\\\\" : "\\";
+        } else if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (c == '\t') {
+            line += "\\t";
+        } else if (c < 32 || c > 126) {
+            char hex[5];
+            snprintf(hex, sizeof hex, "\\x%02x", c);
+            line += hex;
+        } else {
+            line += static_cast<char>(c);
         }
     }
-    return line;
+    return length > limit ? line + "..." : line;
 }
 
 std::string UpperCode(std::string code) {
