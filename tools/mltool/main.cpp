@@ -2,8 +2,11 @@
 // a data file and a language file exactly as the setup's start-up does and prints every stored string; "check"
 // lints a distribution's strings: load failures, settings that must be numbers, files of unknown languages,
 // untranslated and unknown ids, unused defines, and the files the strings name that the media lacks.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,99 +53,69 @@ bool IsHelp(const char* arg) {
     return strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0 || strcmp(arg, "help") == 0;
 }
 
-// An option with its value, given as "--name VALUE" or "--name=VALUE"; true when `argv[*i]` is that option.
-// `problem` is set when the value is missing.
-bool TakeOption(const char* name, int argc, char** argv, int* i, std::string* value, std::string* problem) {
-    const char* arg = argv[*i];
-    const size_t length = strlen(name);
-    if (strncmp(arg, name, length) != 0) return false;
-    if (arg[length] == '=') {
-        *value = arg + length + 1;
-        return true;
-    }
-    if (arg[length] != 0) return false;
-    if (*i + 1 >= argc) {
-        *problem = std::string(name) + " needs a value";
-        return true;
-    }
-    *value = argv[++*i];
-    return true;
-}
+// The command line of one command: the values of its options, each given as "--name VALUE" or "--name=VALUE",
+// and its file names.
+struct CommandLine {
+    std::map<std::string, std::vector<std::string>> options;
+    std::vector<std::string> files;
 
-bool CheckNameLength(const std::vector<std::string>& names, std::string* problem) {
-    for (const std::string& name : names) {
-        if (name.size() >= size_t(ML_PATH_SIZE)) {
-            *problem = "file names must be shorter than 260 characters";
-            return false;
+    bool Has(const char* name) const { return options.count(name) != 0; }
+    std::string Last(const char* name) const { return Has(name) ? options.at(name).back() : std::string(); }
+};
+
+// Reads argv[2...] with the options `names`; -1 when it was read, otherwise the exit status to end with (after the
+// help or the usage error has been shown).
+int ReadCommand(int argc, char** argv, std::initializer_list<const char*> names, CommandLine* line) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (IsHelp(arg.c_str())) {
+            fputs(kUsage, stdout);
+            return 0;
         }
+        if (arg == "--") {
+            for (++i; i < argc; ++i) line->files.push_back(argv[i]);
+            break;
+        }
+        if (arg.size() < 2 || arg[0] != '-') {
+            line->files.push_back(arg);
+            continue;
+        }
+        const size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        if (std::find_if(names.begin(), names.end(), [&](const char* n) { return name == n; }) == names.end())
+            return UsageError("unknown option \"" + arg + "\"");
+        if (equals == std::string::npos && i + 1 >= argc) return UsageError(name + " needs a value");
+        line->options[name].push_back(equals == std::string::npos ? argv[++i] : arg.substr(equals + 1));
+        if (line->options[name].back().empty()) return UsageError(name + " needs a value");
     }
-    return true;
+    for (const std::string& name : line->files)
+        if (name.size() >= size_t(ML_PATH_SIZE)) return UsageError("file names must be shorter than 260 characters");
+    return -1;
 }
 
 int RunDump(int argc, char** argv) {
-    std::string code, dataCode, problem;
-    bool haveCode = false, haveDataCode = false;
-    std::vector<std::string> files, archives;
-    for (int i = 2; i < argc; ++i) {
-        const char* arg = argv[i];
-        std::string value;
-        if (TakeOption("--lang", argc, argv, &i, &value, &problem)) {
-            code = value;
-            haveCode = true;
-        } else if (TakeOption("--data-lang", argc, argv, &i, &value, &problem)) {
-            dataCode = value;
-            haveDataCode = true;
-        } else if (TakeOption("--archive", argc, argv, &i, &value, &problem)) {
-            archives.push_back(value);
-        } else if (IsHelp(arg)) {
-            fputs(kUsage, stdout);
-            return 0;
-        } else if (strcmp(arg, "--") == 0) {
-            for (++i; i < argc; ++i) files.push_back(argv[i]);
-        } else if (arg[0] == '-' && arg[1] != 0) {
-            return UsageError(std::string("unknown option \"") + arg + "\"");
-        } else {
-            files.push_back(arg);
-        }
-        if (!problem.empty()) return UsageError(problem);
-    }
-    if (haveCode && code.empty()) return UsageError("--lang needs a language code");
-    if (haveDataCode && dataCode.empty()) return UsageError("--data-lang needs a language code");
+    CommandLine line;
+    const int status = ReadCommand(argc, argv, {"--lang", "--data-lang", "--archive"}, &line);
+    if (status >= 0) return status;
+    const std::vector<std::string>& files = line.files;
     // Without a language file the language code has nothing to choose, but --data-lang alone says what is meant.
-    if (!haveCode && !(haveDataCode && files.size() == 1)) return UsageError("dump needs --lang CODE");
+    if (!line.Has("--lang") && !(line.Has("--data-lang") && files.size() == 1))
+        return UsageError("dump needs --lang CODE");
     if (files.empty()) return UsageError("dump needs a DATAFILE");
     if (files.size() > 2) return UsageError("dump takes at most DATAFILE and LANGFILE");
-    if (!CheckNameLength(files, &problem)) return UsageError(problem);
-    return mltool::Dump(mltool::UpperCode(haveDataCode ? dataCode : ML_DATA_LANGUAGE), mltool::UpperCode(code),
-                        archives, files[0], files.size() > 1 ? &files[1] : nullptr);
+    const std::string dataCode = line.Has("--data-lang") ? line.Last("--data-lang") : ML_DATA_LANGUAGE;
+    return mltool::Dump(mltool::UpperCode(dataCode), mltool::UpperCode(line.Last("--lang")),
+                        line.Has("--archive") ? line.options["--archive"] : std::vector<std::string>(), files[0],
+                        files.size() > 1 ? &files[1] : nullptr);
 }
 
 int RunCheck(int argc, char** argv) {
-    std::string media, problem;
-    bool haveMedia = false;
-    std::vector<std::string> files;
-    for (int i = 2; i < argc; ++i) {
-        const char* arg = argv[i];
-        std::string value;
-        if (TakeOption("--media", argc, argv, &i, &value, &problem)) {
-            media = value;
-            haveMedia = true;
-        } else if (IsHelp(arg)) {
-            fputs(kUsage, stdout);
-            return 0;
-        } else if (strcmp(arg, "--") == 0) {
-            for (++i; i < argc; ++i) files.push_back(argv[i]);
-        } else if (arg[0] == '-' && arg[1] != 0) {
-            return UsageError(std::string("unknown option \"") + arg + "\"");
-        } else {
-            files.push_back(arg);
-        }
-        if (!problem.empty()) return UsageError(problem);
-    }
-    if (haveMedia && media.empty()) return UsageError("--media needs a folder or an archive");
-    if (files.size() != 2) return UsageError("check needs DATAFILE and LANGFOLDER");
-    if (!CheckNameLength(files, &problem)) return UsageError(problem);
-    return mltool::Check(files[0], files[1], haveMedia ? &media : nullptr);
+    CommandLine line;
+    const int status = ReadCommand(argc, argv, {"--media"}, &line);
+    if (status >= 0) return status;
+    if (line.files.size() != 2) return UsageError("check needs DATAFILE and LANGFOLDER");
+    const std::string media = line.Last("--media");
+    return mltool::Check(line.files[0], line.files[1], line.Has("--media") ? &media : nullptr);
 }
 
 }  // namespace
