@@ -102,7 +102,7 @@ enum MLStringKind : uint8_t {
     X(STR_HEADER_READY, 209, ML_KIND_PICTURE, "header picture of the ready page") \
     X(STR_HEADER_COPYING, 210, ML_KIND_PICTURE, "header picture of the copying page") \
     X(STR_HEADER_FINISHED, 211, ML_KIND_PICTURE, "header picture of the finished page, no extra program") \
-    X(STR_HEADER_FINISHED_EXTRA_PROGRAM, 212, ML_KIND_PICTURE, "header picture of the finished page, extra program only") \
+    X(STR_HEADER_FINISHED_EXTRA_PROGRAM, 212, ML_KIND_PICTURE, "header picture of the finished page, extra program") \
     X(STR_HEADER_FINISHED_COMPONENT, 213, ML_KIND_PICTURE, "header picture of the finished page, component only") \
     X(STR_HEADER_STOPPED, 214, ML_KIND_PICTURE, "header picture of the failed, cancelled and uninstall pages") \
     X(STR_HEADER_REMOVED, 222, ML_KIND_PICTURE, "header picture of the removed page") \

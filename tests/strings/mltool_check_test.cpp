@@ -130,6 +130,12 @@ TEST_F(MltoolCheckTest, FindsEachKindOfFinding) {
          "Languages\\GER.txt: warning: id 31 (second welcome page text) stays empty in GER while ENG has it "
          "(Languages\\ENG.txt:6)",
          0},
+        {"extra program left out in the wrong case",
+         {{"Data.txt", kData + "#301:\n#ENG None\n"}},
+         "Data.txt:" + NextLine(kData + "#301:\n") +
+             ": warning: id 301 (extra program run after installing) reads \"None\": only \"none\" in small letters "
+             "leaves the program out, so the setup offers to run a program of that name",
+         0},
         {"id the setup never reads",
          {{"Languages/GER.txt", kGerman + "#77:\n#GER x\n"}},
          "Languages\\GER.txt:6: warning: id 77 is set but the setup never reads it",

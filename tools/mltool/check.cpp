@@ -426,6 +426,14 @@ class Checker {
                                   Describe(info.id, &info) + " has no text and reads the fallback (id 1000) " +
                                       Quoted(ML_GetString(info.id)) + ", which is not a number");
                 }
+            } else if (info.kind == ML_KIND_PROGRAM) {
+                // Only the exact word leaves the program out; anything like it is taken for a program's name.
+                const std::string text = ML_GetString(info.id);
+                if (text != "none" && (text.empty() || Upper(text) == "NONE"))
+                    report_.Warning(Source(info.id, language, data_),
+                                    Describe(info.id, &info) + (text.empty() ? " is empty" : " reads " + Quoted(text)) +
+                                        ": only \"none\" in small letters leaves the program out, so the setup "
+                                        "offers to run a program of that name");
             } else if (info.kind == ML_KIND_FORMAT && ML_HasText(info.id)) {
                 const std::string problem = FormatProblem(ML_GetString(info.id));
                 if (!problem.empty())
