@@ -385,6 +385,19 @@ TEST_F(MessageBoxTest, HandlerMayTakeTheParentDialogAway) {
     }
 }
 
+TEST_F(MessageBoxTest, MakingTheButtonsAgainReplacesThem) {
+    c_GUIB_MessageBox* box = Open(GUIB_MB_OK);
+    box->iMakeButtons(GUIB_MB_YES | GUIB_MB_NO);
+    Settle();
+    EXPECT_EQ(box->GetButton(0), nullptr);
+    ASSERT_NE(box->GetButton(2), nullptr);
+    EXPECT_EQ(box->GetBody()->GetChildCount(), 2);
+    EXPECT_EQ(box->GetButtonCount(), 2);
+    PressKey(SDL_SCANCODE_RETURN, SDLK_RETURN);  // two buttons now: Enter does nothing
+    PressKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    EXPECT_EQ(events, (std::vector<Event>{Event{GUIB_EV_MESSAGEBOX_ANSWER, GUIB_MB_NO, 0}}));
+}
+
 TEST_F(MessageBoxTest, ButtonCaptionsComeFromTheLabelTable) {
     struct Default {
         int32_t id;
