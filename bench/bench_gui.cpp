@@ -1,7 +1,8 @@
 // Frame update of the desktop: the work of a frame in which nothing changed (it must compose and transfer
 // nothing), full recomposition of a 640 x 284 desktop with 50 overlapping objects (frames per second, with and
 // without the window transfer), and the main loop's CPU use over 10 idle seconds (set SETUP_BENCH_IDLE_SECONDS to
-// change the span). The window uses SDL's headless driver unless SDL_VIDEODRIVER says otherwise.
+// change the span). A desktop full of widgets gives the cost of an idle frame, of a hover change and of a full
+// repaint. The window uses SDL's headless driver unless SDL_VIDEODRIVER says otherwise.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -11,6 +12,11 @@
 #include "guib/manager.h"
 #include "guib/masterwindow.h"
 #include "guib/panel.h"
+#include "guib/widgets/button.h"
+#include "guib/widgets/checkbox.h"
+#include "guib/widgets/label.h"
+#include "guib/widgets/messagebox.h"
+#include "guib/widgets/progressbar.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 
@@ -99,6 +105,97 @@ void BM_IdleMainLoopCpu(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IdleMainLoopCpu)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A wizard-like page full of widgets, text drawn with the default font built from a system font: a column of
+// buttons, check boxes, one-line and wrapped labels, progress bars, and a message box over a dialog. Settled.
+struct WidgetScene {
+    WidgetScene() {
+        GUIB_InitOptions options{1};
+        GUI_Init(&options, &manager);
+        GUIB_CreateInfo info{0, 0, 640, 284, 0, 0, nullptr, manager, nullptr, 0};
+        desktop = new c_GUIB_MasterWindow(&info);
+        desktop->SetOutput(1, nullptr);
+        info = GUIB_CreateInfo{400, 0, 240, 284, 0, 0, desktop, manager, nullptr, 0};
+        auto* dialog = new c_GUIB_Panel(&info);
+        MessageBox(dialog, "Setup", "The destination folder already exists. Install into it anyway?",
+                   GUIB_MB_YES | GUIB_MB_NO, nullptr);
+        info = GUIB_CreateInfo{0, 0, 400, 284, 0, 0, desktop, manager, nullptr, 0};
+        auto* page = new c_GUIB_Panel(&info);
+        for (int i = 0; i < 6; ++i) {
+            const int32_t y = 10 + i * 45;
+            info = GUIB_CreateInfo{10, y, 90, 22, 0, 0, page, manager, nullptr, 0};
+            buttons[i] = new c_GUIB_Button(&info);
+            buttons[i]->SetText("Next");
+            info = GUIB_CreateInfo{110, y, 130, 20, 0, 0, page, manager, nullptr, 0};
+            auto* check = new c_GUIB_CheckBox(&info);
+            check->SetCaption("Desktop link");
+            check->SetCheckState(uint32_t(i % 2));
+            info = GUIB_CreateInfo{250, y, 140, 20, 0, 0, page, manager, nullptr, 0};
+            (new c_GUIB_Label(&info))->SetText("C:\\Program Files\\Game");
+            info = GUIB_CreateInfo{110, y + 22, 130, 18, 0, 0, page, manager, nullptr, 0};
+            (new c_GUIB_ProgressBar(&info))->SetValue(i * 20);
+            info = GUIB_CreateInfo{250, y + 22, 140, 20, 0, 0, page, manager, nullptr, 0};
+            auto* wrapped = new c_GUIB_Label(&info);
+            wrapped->SetTextAlignment(GUIB_LABEL_WRAP);
+            wrapped->SetText("Needs 600 MB on the chosen drive.");
+        }
+        for (int i = 0; i < 3; ++i) desktop->Update();
+    }
+    ~WidgetScene() {
+        desktop->Release();
+        GUI_Exit();
+    }
+    static void MarkTreeDirty(c_GUIB_Object* object) {
+        object->MarkDirty();
+        for (int32_t i = 0; i < object->GetChildCount(); ++i) MarkTreeDirty(object->GetChildAt(i));
+    }
+    void Count(benchmark::State& state, const GUIB_FrameStats& before) const {
+        const GUIB_FrameStats& total = desktop->GetTotalStats();
+        const double frames = double(state.iterations());
+        state.counters["repaints_per_frame"] = double(total.repaints - before.repaints) / frames;
+        state.counters["rects_per_frame"] = double(total.rectangles - before.rectangles) / frames;
+        state.counters["pixels_per_frame"] = double(total.pixelsComposed - before.pixelsComposed) / frames;
+        state.counters["presented_per_frame"] = double(total.pixelsPresented - before.pixelsPresented) / frames;
+    }
+    c_GUIB_Manager* manager = nullptr;
+    c_GUIB_MasterWindow* desktop = nullptr;
+    c_GUIB_Button* buttons[6] = {};
+};
+
+void BM_WidgetsIdleFrame(benchmark::State& state) {
+    WidgetScene scene;
+    const GUIB_FrameStats before = scene.desktop->GetTotalStats();
+    for (auto _ : state) scene.desktop->Update();
+    scene.Count(state, before);
+}
+BENCHMARK(BM_WidgetsIdleFrame);
+
+// The pointer goes from one button to the next: each frame repaints the button it left and the one it entered.
+void BM_WidgetsHoverChange(benchmark::State& state) {
+    WidgetScene scene;
+    const GUIB_FrameStats before = scene.desktop->GetTotalStats();
+    int i = 0;
+    for (auto _ : state) {
+        i = (i + 1) % 6;
+        scene.desktop->iMouseEvent(GUIM_MOUSEMOVE, 50, 20 + i * 45, 0);
+        scene.desktop->Update();
+    }
+    scene.Count(state, before);
+}
+BENCHMARK(BM_WidgetsHoverChange)->Unit(benchmark::kMicrosecond);
+
+// Every object repaints its surface and the whole desktop is composed and presented.
+void BM_WidgetsFullRepaint(benchmark::State& state) {
+    WidgetScene scene;
+    const GUIB_FrameStats before = scene.desktop->GetTotalStats();
+    for (auto _ : state) {
+        WidgetScene::MarkTreeDirty(scene.desktop);
+        scene.desktop->Update();
+    }
+    scene.Count(state, before);
+    state.counters["fps"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_WidgetsFullRepaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

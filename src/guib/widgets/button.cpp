@@ -3,17 +3,7 @@
 #include "guib/widgets/button.h"
 
 #include "guib/font.h"
-#include "guib/manager.h"
-
-namespace {
-
-uint32_t Property(const c_GUIB_Manager* manager, uint32_t id, uint32_t fallback) {
-    uint32_t value = fallback;
-    if (manager) manager->GetProperty(id, &value);
-    return value;
-}
-
-}  // namespace
+#include "guib/widgets/theme.h"
 
 c_GUIB_Button::c_GUIB_Button(const GUIB_CreateInfo* info) : c_GUIB_Object(info) {
     m_Flags &= ~GUIB_OF_FOCUSABLE;
@@ -46,7 +36,7 @@ void c_GUIB_Button::OnInput(uint32_t kind, const GUIB_Point* point, uint32_t, co
         case GUIM_LBUTTONDBLCLK:
             CaptureMouse();
             m_Press = kPressedLook | kCaptured;
-            m_RepeatDeadline = GetTicks() + Property(m_Manager, GUIB_PROP_REPEAT_DELAY, 250);
+            m_RepeatDeadline = GetTicks() + GUIB_ThemeNumber(m_Manager, GUIB_PROP_REPEAT_DELAY, 250);
             MarkDirty();
             break;
         case GUIM_MOUSEMOVE:
@@ -81,7 +71,7 @@ void c_GUIB_Button::OnInput(uint32_t kind, const GUIB_Point* point, uint32_t, co
 
 uint32_t c_GUIB_Button::OnMessage(uint32_t code, GUIB_Param a, GUIB_Param b) {
     if (code == GUIM_TICK && (m_Press & kPressedLook) && (m_Flags & GUIB_OF_HOVER) && m_RepeatDeadline < uint32_t(a)) {
-        m_RepeatDeadline = uint32_t(a) + Property(m_Manager, GUIB_PROP_REPEAT_PERIOD, 50);
+        m_RepeatDeadline = uint32_t(a) + GUIB_ThemeNumber(m_Manager, GUIB_PROP_REPEAT_PERIOD, 50);
         AddRef();
         RunHandlers(GUIB_EV_BUTTON_REPEAT, 0, 0);
         Release();
