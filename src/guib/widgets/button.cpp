@@ -3,6 +3,7 @@
 #include "guib/widgets/button.h"
 
 #include "guib/font.h"
+#include "guib/widgets/keepalive.h"
 #include "guib/widgets/theme.h"
 
 c_GUIB_Button::c_GUIB_Button(const GUIB_CreateInfo* info) : c_GUIB_Object(info) {
@@ -57,11 +58,9 @@ void c_GUIB_Button::OnInput(uint32_t kind, const GUIB_Point* point, uint32_t, co
             const bool click = (m_Press & kPressedLook) != 0;
             m_Press = 0;
             MarkDirty();
-            // Keep this button alive through a handler that closes it (or its dialog).
-            AddRef();
+            GUIB_KeepAlive hold(this);  // a handler may close the button or its dialog
             ReleaseMouse();
             if (click) RunHandlers(GUIB_EV_BUTTON_CLICK, 0, 0);
-            Release();
             break;
         }
         default:
@@ -72,9 +71,8 @@ void c_GUIB_Button::OnInput(uint32_t kind, const GUIB_Point* point, uint32_t, co
 uint32_t c_GUIB_Button::OnMessage(uint32_t code, GUIB_Param a, GUIB_Param b) {
     if (code == GUIM_TICK && (m_Press & kPressedLook) && (m_Flags & GUIB_OF_HOVER) && m_RepeatDeadline < uint32_t(a)) {
         m_RepeatDeadline = uint32_t(a) + GUIB_ThemeNumber(m_Manager, GUIB_PROP_REPEAT_PERIOD, 50);
-        AddRef();
+        GUIB_KeepAlive hold(this);
         RunHandlers(GUIB_EV_BUTTON_REPEAT, 0, 0);
-        Release();
         return 1;
     }
     return c_GUIB_Object::OnMessage(code, a, b);

@@ -2,6 +2,7 @@
 #include "guib/widgets/checkbox.h"
 
 #include "guib/font.h"
+#include "guib/widgets/keepalive.h"
 #include "guib/widgets/theme.h"
 
 c_GUIB_CheckBox::c_GUIB_CheckBox(const GUIB_CreateInfo* info) : c_GUIB_Object(info) {
@@ -67,14 +68,13 @@ void c_GUIB_CheckBox::OnInput(uint32_t kind, const GUIB_Point*, uint32_t, const 
             // Where the pointer is at the release does not matter: a press on the box and a release anywhere toggles.
             const bool toggle = m_Pressed;
             m_Pressed = false;
-            AddRef();  // a handler may close the box or its dialog
+            GUIB_KeepAlive hold(this);  // a handler may close the box or its dialog
             ReleaseMouse();
             if (toggle) {
                 m_State = m_State == 0 ? 1 : 0;
                 MarkDirty();
                 RunHandlers(GUIB_EV_CHECKBOX_TOGGLE, m_State, 0);
             }
-            Release();
             break;
         }
         case GUIM_MOUSEENTER:

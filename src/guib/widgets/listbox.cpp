@@ -11,6 +11,7 @@
 #include "guib/masterwindow.h"
 #include "guib/widgets/keepalive.h"
 #include "guib/widgets/scrollbar.h"
+#include "guib/widgets/theme.h"
 
 // One row, allocated with its text behind it.
 struct GUIB_ListItem {
@@ -22,7 +23,6 @@ struct GUIB_ListItem {
 
 namespace {
 
-constexpr uint32_t kPropRowSize = 22;  // row height + 1, and the scroll bar's width
 constexpr uint32_t kSelected = 1;
 constexpr uint32_t kInitialCapacity = 4096;
 
@@ -56,13 +56,12 @@ GUIB_ListItem* NewItem(const WChar* text, size_t length, int32_t height) {
 // Construction
 
 c_GUIB_ListBox::c_GUIB_ListBox(const GUIB_CreateInfo* info) : c_GUIB_Object(info) {
-    if (m_Manager) m_Manager->GetProperty(GUIB_PROP_DEFAULT_FONT, &m_Font);
+    m_Font = GUIB_ThemeFont(m_Manager);
     m_Items =
         static_cast<GUIB_ListItem**>(MemAllocTagged(kInitialCapacity * sizeof(GUIB_ListItem*), "List rows", TAG_GUIB));
     if (m_Items) m_Capacity = kInitialCapacity;
 
-    uint32_t size = 16;
-    if (m_Manager) m_Manager->GetProperty(kPropRowSize, &size);
+    const uint32_t size = GUIB_ThemeNumber(m_Manager, GUIB_PROP_BAR_SIZE, 16);
     const int32_t barWidth = size > 0x7FFFu ? 0x7FFF : int32_t(size);
     GUIB_CreateInfo bar{m_Local.right - barWidth, 0, barWidth, m_Local.bottom, 0, 0, this, m_Manager, nullptr, 0};
     m_ScrollBar = new c_GUIB_ScrollBar(&bar);
@@ -87,8 +86,7 @@ c_GUIB_ListBox::~c_GUIB_ListBox() {
 }
 
 int32_t c_GUIB_ListBox::iRowHeight() const {
-    uint32_t size = 16;
-    if (m_Manager) m_Manager->GetProperty(kPropRowSize, &size);
+    const uint32_t size = GUIB_ThemeNumber(m_Manager, GUIB_PROP_BAR_SIZE, 16);
     // A theme row size of 0 or 1 would leave rows without height; they keep one pixel.
     if (size < 2) return 1;
     return size > 0x10000u ? 0xFFFF : int32_t(size - 1);

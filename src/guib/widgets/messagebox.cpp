@@ -8,6 +8,7 @@
 #include "guib/labels.h"
 #include "guib/panel.h"
 #include "guib/widgets/button.h"
+#include "guib/widgets/keepalive.h"
 #include "guib/widgets/label.h"
 #include "guib/widgets/theme.h"
 
@@ -63,7 +64,7 @@ BoxMetrics MeasureBox(c_GUIB_Object* parent, const c_GUIB_Manager* manager) {
     if (parent && parent->GetFont(0, &m.font) != 0) m.font = nullptr;
     m.font = UsableFont(m.font);
     if (!m.font) m.font = UsableFont(GUIB_ThemeFont(manager));
-    m.titleHeight = int32_t(GUIB_ThemeNumber(manager, GUIB_PROP_BAR_HEIGHT, 16));
+    m.titleHeight = int32_t(GUIB_ThemeNumber(manager, GUIB_PROP_BAR_SIZE, 16));
     m.line = m.font ? m.font->GetLineHeight() : m.titleHeight;
     m.buttonHeight = m.line + m.line / 4;
     m.buttonWidth = 4 * m.buttonHeight;
@@ -228,10 +229,9 @@ uint32_t c_GUIB_MessageBox::iButtonHandler(c_GUIB_Object* object, GUIB_Param use
 void c_GUIB_MessageBox::iAnswer(uint32_t mask) {
     if (m_Answered) return;
     m_Answered = true;
-    AddRef();  // a handler may take the box's parent, and with it the box, away
+    GUIB_KeepAlive hold(this);  // a handler may take the box's parent, and with it the box, away
     RunHandlers(GUIB_EV_MESSAGEBOX_ANSWER, mask, 0);
     Close();
-    Release();
 }
 
 uint32_t c_GUIB_MessageBox::OnMessage(uint32_t code, GUIB_Param a, GUIB_Param b) {

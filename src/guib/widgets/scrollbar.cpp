@@ -8,10 +8,9 @@
 #include "guib/masterwindow.h"
 #include "guib/widgets/button.h"
 #include "guib/widgets/keepalive.h"
+#include "guib/widgets/theme.h"
 
 namespace {
-
-constexpr uint32_t kPropArrowSize = 22;  // arrow length along the bar (and the list box's bar width)
 
 // Pixels from a float: nearest, halves to even; kept far inside 32 bits whatever the owner's numbers are.
 int32_t RoundPixels(float value) {
@@ -121,8 +120,7 @@ void c_GUIB_ScrollBarBase::iLayoutArrows() {
     const bool horizontal = (m_Orientation & GUIB_SB_HORIZONTAL) != 0;
     const int32_t width = m_Local.right, height = m_Local.bottom;
     const int32_t length = horizontal ? width : height, thickness = horizontal ? height : width;
-    uint32_t wanted = 16;
-    if (m_Manager) m_Manager->GetProperty(kPropArrowSize, &wanted);
+    const uint32_t wanted = GUIB_ThemeNumber(m_Manager, GUIB_PROP_BAR_SIZE, 16);
     int32_t size = wanted > uint32_t(INT32_MAX) ? INT32_MAX : int32_t(wanted);
     if (size > thickness) size = thickness;
     if (size > length / 2) size = length / 2;

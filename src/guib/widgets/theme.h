@@ -7,8 +7,8 @@
 
 // Number properties read by the widgets themselves.
 enum : uint32_t {
-    GUIB_PROP_BOX_SIZE = 21,    // side of a check box's square
-    GUIB_PROP_BAR_HEIGHT = 22,  // height of a title bar
+    GUIB_PROP_BOX_SIZE = 21,  // side of a check box's square
+    GUIB_PROP_BAR_SIZE = 22,  // thickness of scroll bars and title bars; list rows are one pixel less
 };
 
 inline uint32_t GUIB_ThemeNumber(const c_GUIB_Manager* manager, uint32_t id, uint32_t fallback) {
