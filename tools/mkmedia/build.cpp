@@ -78,12 +78,12 @@ int Build(const Inputs& in, const std::string& out) {
         const bool ok = !path.empty() && (folder ? fs::is_directory(path, ec) : fs::is_regular_file(path, ec));
         if (!ok) missing += Fail(std::string(what) + " '" + path + "' is not " + (folder ? "a folder" : "a file"));
     };
-    need(in.program, false, "the setup program");
-    need(in.payload, true, "the payload");
-    need(in.data, false, "the data file");
-    need(in.languages, true, "the languages");
-    need(in.icons, true, "the skin images");
-    if (!in.pictures.empty()) need(in.pictures, true, "the pictures");
+    need(in.program, false, "--program");
+    need(in.payload, true, "--payload");
+    need(in.data, false, "--data");
+    need(in.languages, true, "--languages");
+    need(in.icons, true, "--icons");
+    if (!in.pictures.empty()) need(in.pictures, true, "--pictures");
     if (missing) return 1;
     const fs::path target = fs::weakly_canonical(fs::absolute(out, ec), ec);
     if (fs::exists(target, ec) && (!fs::is_directory(target, ec) || !fs::is_empty(target, ec)))

@@ -104,12 +104,10 @@ bool MakeDemoSources(const std::string& folder, bool small, Inputs* inputs, std:
         installed += content.size();
     }
 
-    // The data file and the languages. Required space: the game, the setup's copy of itself and of its archive
-    // (a megabyte or two), rounded up to 5 MB as a publisher would.
-    std::error_code ec;
-    const uintmax_t program = fs::file_size(inputs->program, ec);
-    if (!ec) installed += program;
-    const uint64_t megabytes = ((installed >> 20) + 3 + 4) / 5 * 5;
+    // The data file and the languages. Required space: the game and the setup's copies of itself and of its
+    // archive, for which 10 MB are allowed, rounded up to 5 MB as a publisher would.
+    constexpr uint64_t kSetupAllowance = 10;
+    const uint64_t megabytes = ((installed >> 20) + 1 + kSetupAllowance + 4) / 5 * 5;
     auto fill = [&](const std::string& text) {
         return Utf8ToWestern(Replace(Replace(text, "@DISK_COUNT@", std::to_string(kDemoDisks)), "@REQUIRED_MB@",
                                      std::to_string(megabytes)));
@@ -166,6 +164,21 @@ bool MakeDemoSources(const std::string& folder, bool small, Inputs* inputs, std:
            WriteProgram(inputs->pictures + "/Extras/Register.exe", Embedded("programs/Register.exe"), error) &&
            WriteProgram(inputs->pictures + "/Redist/NatSetup.exe", Embedded("programs/NatSetup.exe"), error) &&
            WriteFile(inputs->pictures + "/Redist/NatSetup.inf", Embedded("programs/NatSetup.inf"), error);
+}
+
+int Sources(const std::string& folder, bool small) {
+    std::error_code ec;
+    if (fs::exists(folder, ec) && (!fs::is_directory(folder, ec) || !fs::is_empty(folder, ec)))
+        return Fail("'" + folder + "' already exists and is not an empty folder; give a new one");
+    Inputs inputs;
+    std::string error;
+    if (!MakeDemoSources(folder, small, &inputs, &error)) return Fail(error);
+    std::printf(
+        "mkmedia: wrote the demo's sources to %s; make media of them with\n"
+        "  mkmedia build --payload %s --data %s --languages %s --icons %s --pictures %s --disks %d OUT\n",
+        folder.c_str(), inputs.payload.c_str(), inputs.data.c_str(), inputs.languages.c_str(), inputs.icons.c_str(),
+        inputs.pictures.c_str(), inputs.diskCount);
+    return 0;
 }
 
 int Demo(const std::string& program, const std::string& out, bool small) {

@@ -19,7 +19,8 @@ const char kUsage[] =
     "usage:\n"
     "  mkmedia demo [--small] [--program FILE] OUT\n"
     "  mkmedia build --payload FOLDER --data DATAFILE --languages FOLDER --icons FOLDER\n"
-    "                [--pictures FOLDER] [--disk-size BYTES] [--program FILE] OUT\n"
+    "                [--pictures FOLDER] [--disk-size BYTES | --disks N] [--program FILE] OUT\n"
+    "  mkmedia sources [--small] FOLDER\n"
     "\n"
     "Makes the folder OUT holding the setup program, setup.cbf and the disk archives disk01.cbf, disk02.cbf, ...\n"
     "OUT must not exist yet or be empty; it appears only once everything is made and has been read back the way\n"
@@ -33,7 +34,9 @@ const char kUsage[] =
     "       XXX.txt, XXX.la and XXX.fnt per language code; the icons folder the skin images; the pictures\n"
     "       folder any further file the data file names (pictures, tahoma08.fnt and tahoma15.fnt, which are\n"
     "       made from system faces when absent, extra programs), under its path in that folder.\n"
-    "       Disks hold at most BYTES (default 650 MB).\n"
+    "       Disks hold at most BYTES (default 650 MB), or the payload is spread evenly over N disks.\n"
+    "       String 309 of the data file must give the number of disks made.\n"
+    "sources  writes the demo's sources into FOLDER, ready for build: a starting point for your own media\n"
     "\n"
     "--program  the setup program to ship (default: src/shell/setup of the build mkmedia belongs to)\n";
 
@@ -50,7 +53,7 @@ std::string DefaultProgram(const char* argv0) {
     return (self.parent_path() / ".." / ".." / "src" / "shell" / "setup").lexically_normal().string();
 }
 
-bool ParseBytes(const char* text, uint64_t* value) {
+bool ParseNumber(const char* text, uint64_t* value) {
     if (!text || !*text || text[0] == '-') return false;
     char* end = nullptr;
     errno = 0;
@@ -92,24 +95,26 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (command != "demo" && command != "build") return Usage("unknown command '" + command + "'");
+    if (command != "demo" && command != "build" && command != "sources")
+        return Usage("unknown command '" + command + "'");
 
     mkmedia::Inputs inputs;
     inputs.program = DefaultProgram(argv[0]);
-    bool small = false;
+    bool small = false, diskSize = false;
     std::vector<std::string> operands;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool demoOption = arg == "--small";
         const bool buildOption = arg == "--payload" || arg == "--data" || arg == "--languages" || arg == "--icons" ||
-                                 arg == "--pictures" || arg == "--disk-size";
+                                 arg == "--pictures" || arg == "--disk-size" || arg == "--disks";
         if (demoOption) {
-            if (command != "demo") return Usage(arg + " belongs to demo");
+            if (command == "build") return Usage(arg + " belongs to demo and sources");
             small = true;
             continue;
         }
         if (arg == "--program" || buildOption) {
             if (buildOption && command != "build") return Usage(arg + " belongs to build");
+            if (arg == "--program" && command == "sources") return Usage(arg + " belongs to demo and build");
             if (i + 1 >= argc || !*argv[i + 1]) return Usage(arg + " needs a value");
             const char* value = argv[++i];
             if (arg == "--program") inputs.program = value;
@@ -119,15 +124,24 @@ int main(int argc, char** argv) {
             if (arg == "--icons") inputs.icons = value;
             if (arg == "--pictures") inputs.pictures = value;
             if (arg == "--disk-size") {
-                if (!ParseBytes(value, &inputs.diskSize))
+                if (!ParseNumber(value, &inputs.diskSize))
                     return Usage("--disk-size takes a positive number of bytes, not '" + std::string(value) + "'");
+                diskSize = true;
+            }
+            if (arg == "--disks") {
+                uint64_t count = 0;
+                if (!ParseNumber(value, &count) || count > 99)
+                    return Usage("--disks takes a number of disks from 1 to 99, not '" + std::string(value) + "'");
+                inputs.diskCount = int(count);
             }
             continue;
         }
         if (arg.size() > 1 && arg[0] == '-') return Usage("unknown option '" + arg + "'");
         operands.push_back(arg);
     }
-    if (operands.size() != 1) return Usage("give exactly one folder OUT for the media");
+    if (operands.size() != 1)
+        return Usage("give exactly one folder for the " + std::string(command == "sources" ? "sources" : "media"));
+    if (diskSize && inputs.diskCount) return Usage("--disk-size and --disks exclude each other");
     if (command == "build") {
         for (auto [value, option] : {std::pair{&inputs.payload, "--payload"},
                                      {&inputs.data, "--data"},
@@ -138,5 +152,7 @@ int main(int argc, char** argv) {
 
     PrivatePrefix prefix;
     if (!prefix.Ok()) return mkmedia::Fail("cannot make a scratch folder in the temporary folder");
-    return command == "demo" ? mkmedia::Demo(inputs.program, operands[0], small) : mkmedia::Build(inputs, operands[0]);
+    if (command == "sources") return mkmedia::Sources(operands[0], small);
+    if (command == "demo") return mkmedia::Demo(inputs.program, operands[0], small);
+    return mkmedia::Build(inputs, operands[0]);
 }

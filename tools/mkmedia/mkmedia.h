@@ -57,8 +57,13 @@ bool Check(const std::string& media, const std::vector<cbfpack::DiskReport>& dis
 // instead of tens of megabytes, for tests.
 int Demo(const std::string& program, const std::string& out, bool small);
 
+// Writes the demo's sources into `folder` (which must not exist or be empty) for "mkmedia build": a starting
+// point for a publisher's own media, and what the tests build from.
+int Sources(const std::string& folder, bool small);
+
 // The demo's sources written into `folder`: payload\, Data.txt, Languages\, Icons\, Pictures\ (pictures, fonts and
-// extra programs). Answers the method each payload file is to be stored with through `inputs`.
+// extra programs). Fills `inputs` with their places, the disk count and the method each payload file is stored
+// with; the program is left as it was.
 bool MakeDemoSources(const std::string& folder, bool small, Inputs* inputs, std::string* error);
 
 // Text conversions: the definition files and licences are in the Windows Western code page.
