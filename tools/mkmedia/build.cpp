@@ -10,6 +10,7 @@
 
 #include "fonts.h"
 #include "mkmedia.h"
+#include "platform/platform.h"
 
 namespace fs = std::filesystem;
 
@@ -88,6 +89,12 @@ int Build(const Inputs& in, const std::string& out) {
     const fs::path target = fs::weakly_canonical(fs::absolute(out, ec), ec);
     if (fs::exists(target, ec) && (!fs::is_directory(target, ec) || !fs::is_empty(target, ec)))
         return Fail("'" + out + "' already exists and is not an empty folder; give a new one");
+    // The setup composes its folder and a file's name in 260 characters; the media are checked in a folder whose
+    // name is 15 characters longer.
+    const std::string windowsPath = plat::HostToWindowsPath(target.string());
+    if (windowsPath.size() + 15 + kRoomForNames >= 260)
+        return Fail("the path of the media folder ('" + windowsPath + "', " + std::to_string(windowsPath.size()) +
+                    " characters) leaves too little room for file names below 260 characters; choose a shorter one");
     for (const std::string& input : {in.payload, in.languages, in.icons, in.pictures})
         if (!input.empty() && IsInside(target, fs::weakly_canonical(input, ec)))
             return Fail("the media folder '" + out + "' lies inside the input folder '" + input + "'");

@@ -136,6 +136,13 @@ bool Check(const std::string& media, const std::vector<cbfpack::DiskReport>& dis
     SysInit(&sys);
     std::error_code ec;
     const std::string folder = plat::HostToWindowsPath(fs::absolute(media, ec).string());
+    // The setup composes its source folder and a file's name in 260 characters, and so does this check.
+    if (folder.size() + kRoomForNames >= 260) {
+        SysExit();
+        return Fail("the path of the media folder ('" + folder + "', " + std::to_string(folder.size()) +
+                    " characters) leaves too little room for file names below 260 characters; choose a shorter one"),
+               false;
+    }
     BF_InitParams params{"*.cbf", folder.c_str(), nullptr, 0, 0, 0, 0};
     if (!BF_Init(&params)) {
         SysExit();

@@ -26,6 +26,9 @@ int Fail(const std::string& message);
 // Prints "mkmedia: warning: <message>" on standard error.
 void Warn(const std::string& message);
 
+// Characters a media folder's path leaves at least for the names below it (the setup composes both in 260).
+constexpr size_t kRoomForNames = 60;
+
 // The default size of a disk archive: a CD of 650 MB.
 constexpr uint64_t kDefaultDiskSize = 650ull * 1024 * 1024;
 
