@@ -459,6 +459,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"DeviceName", "touch payload/aux.txt", "--disks 3", "'aux.txt' is a device name"},
         Refusal{"MissingInputFolder", "rm -r Icons", "--disks 3", "--icons"},
         Refusal{"DiskCountOtherThanTheDataFileSays", "true", "--disks 2", "string 309"},
+        Refusal{"DiskSizeGivingOtherDiskCount", "true", "--disk-size 650000000", "is on 1 disk"},
         Refusal{"FaultyDataFile", "printf 'oops\\n' >> Data.txt", "--disks 3", "\"oops\"is not a command"},
         Refusal{"MissingPicture", "rm Setup/Pictures/Head_Stop.tga", "--disks 3", "picture of string 214"},
         Refusal{"LanguageFileChangesTheUninstallName", "printf '#401:\\n#GER Anders\\n' >> Languages/GER.txt",

@@ -111,6 +111,9 @@ int Build(const Inputs& in, const std::string& out) {
                     " cannot be installed by the setup; nothing was made");
     uint64_t payloadBytes = 0;
     for (const cbfpack::InputFile& file : payload) payloadBytes += file.size;
+    // The data file's own faults are found before the payload is packed, which may take long.
+    if (!CheckDataFile(in.data, in.diskCount, payloadBytes + fs::file_size(in.program, ec)))
+        return Fail("the data file '" + in.data + "' would not work; nothing was made");
 
     // Everything is made in a folder beside the target, which takes the target's name only at the end.
     fs::create_directories(target.parent_path(), ec);

@@ -1,10 +1,12 @@
 // The check of finished media: everything is read back through the setup's own readers from the setup's own
 // point of view (the media folder as source folder, setup.cbf mounted first, then the disk archives), so what
 // passes here is what the setup will find.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <utility>
 
 #include "art.h"
 #include "bigfile/bigfile.h"
@@ -50,7 +52,7 @@ std::string Text(int32_t id) {
 
 class Checker {
   public:
-    explicit Checker(const std::vector<cbfpack::DiskReport>& disks) : disks_(disks) {}
+    explicit Checker(std::vector<cbfpack::DiskReport> disks) : disks_(std::move(disks)) {}
 
     void Fault(const std::string& message) {
         if (faults_.insert(message).second) Fail(message);
@@ -58,10 +60,12 @@ class Checker {
     bool Clean() const { return faults_.empty(); }
 
     // Loads a definition file; false with the loader's message reported.
-    bool Load(bool database, const std::string& file, const char* code) {
+    bool Load(bool database, const std::string& file, const char* code, const std::string& label = "") {
         g_boxes.clear();
         const int ok = database ? ML_LoadDatabase(file.c_str(), code) : ML_LoadLanguage(file.c_str(), code);
-        if (!ok) Fault(file + ": " + (g_boxes.empty() ? std::string("cannot be read") : g_boxes.front()));
+        if (!ok)
+            Fault((label.empty() ? file : label) + ": " +
+                  (g_boxes.empty() ? std::string("cannot be read") : g_boxes.front()));
         return ok != 0;
     }
 
@@ -88,6 +92,22 @@ class Checker {
         for (size_t n = 1; n <= disks_.size(); ++n)
             if (BF_Exists((cbfpack::DiskFolder(int(n)) + name).c_str())) return;
         Fault(what + " '" + name + "' is not part of the payload on the disks");
+    }
+
+    // The settings of the data file in the table: the version line start-up needs, the disk count (when known)
+    // and the required space (when known).
+    void Settings(const std::string& file, size_t disks, uint64_t installedBytes) {
+        int32_t number = 0;
+        if (!ML_GetNumber(STR_VERSION_LINE, &number))
+            Fault(file + ": string 421 (main version line) is not a number, so the setup would not start");
+        if (disks && (!ML_GetNumber(STR_DISK_COUNT, &number) || number != int32_t(disks)))
+            Fault(file + ": string 309 (disk count) reads '" + Text(STR_DISK_COUNT) + "', but the payload is on " +
+                  std::to_string(disks) + " disk" + (disks == 1 ? "" : "s") +
+                  "; set it to that, or choose the disks with --disks or --disk-size");
+        const uint64_t needed = (installedBytes + (1u << 20) - 1) >> 20;
+        if (installedBytes && (!ML_GetNumber(STR_REQUIRED_SPACE, &number) || number < 0 || uint64_t(number) < needed))
+            Fault(file + ": string 308 (required megabytes) reads '" + Text(STR_REQUIRED_SPACE) +
+                  "', but the installation takes " + std::to_string(needed) + " MB");
     }
 
     // Every string of the current table that names a file, and the texts the setup cannot do without.
@@ -122,33 +142,59 @@ class Checker {
                       std::to_string(n) + ", is empty");
     }
 
-    const std::vector<cbfpack::DiskReport>& disks_;
+  private:
+    std::vector<cbfpack::DiskReport> disks_;
+    std::set<std::string> faults_;
+};
+
+// The readers started for one check: system services, BigFile over `folder` (or over plain names only), and
+// nobody at the message boxes.
+class Session {
+  public:
+    explicit Session(const std::string& folder) : folder_(folder) {
+        SysInitParams sys{12, "inst.log", nullptr};
+        SysInit(&sys);
+        BF_InitParams params{
+            "*.cbf", folder_.empty() ? nullptr : folder_.c_str(), nullptr, folder_.empty() ? 1 : 0, 0, 0, 0};
+        started_ = BF_Init(&params) != 0;
+        plat::SetMessageBoxAnswerer(Answerer);
+    }
+    ~Session() {
+        ML_FreeAll();
+        plat::SetMessageBoxAnswerer(nullptr);
+        if (started_) BF_Exit();
+        SysExit();
+    }
+    bool Started() const { return started_; }
 
   private:
-    std::set<std::string> faults_;
+    std::string folder_;
+    bool started_ = false;
 };
 
 }  // namespace
 
+bool CheckDataFile(const std::string& path, int disks, uint64_t installedBytes) {
+    std::error_code ec;
+    const std::string name = plat::HostToWindowsPath(fs::absolute(path, ec).string());
+    Session session("");
+    if (!session.Started()) return Fail("the file layer cannot start"), false;
+    Checker check({});
+    if (check.Load(true, name, "ENG", path)) check.Settings(path, size_t(std::max(disks, 0)), installedBytes);
+    return check.Clean();
+}
+
 bool Check(const std::string& media, const std::vector<cbfpack::DiskReport>& disks, uint64_t installedBytes) {
     Checker check(disks);
-    SysInitParams sys{12, "inst.log", nullptr};
-    SysInit(&sys);
     std::error_code ec;
     const std::string folder = plat::HostToWindowsPath(fs::absolute(media, ec).string());
     // The setup composes its source folder and a file's name in 260 characters, and so does this check.
-    if (folder.size() + kRoomForNames >= 260) {
-        SysExit();
+    if (folder.size() + kRoomForNames >= 260)
         return Fail("the path of the media folder ('" + folder + "', " + std::to_string(folder.size()) +
                     " characters) leaves too little room for file names below 260 characters; choose a shorter one"),
                false;
-    }
-    BF_InitParams params{"*.cbf", folder.c_str(), nullptr, 0, 0, 0, 0};
-    if (!BF_Init(&params)) {
-        SysExit();
-        return Fail("the file layer cannot start on '" + media + "'"), false;
-    }
-    plat::SetMessageBoxAnswerer(Answerer);
+    Session session(folder);
+    if (!session.Started()) return Fail("the file layer cannot start on '" + media + "'"), false;
 
     // The archives, mounted as the setup mounts them, and every member read whole.
     std::vector<std::string> archives = {"setup.cbf"};
@@ -186,17 +232,7 @@ bool Check(const std::string& media, const std::vector<cbfpack::DiskReport>& dis
 
     // The data file and its settings.
     if (check.Load(true, "Data.txt", "ENG")) {
-        int32_t number = 0;
-        if (!ML_GetNumber(STR_VERSION_LINE, &number))
-            check.Fault("Data.txt: string 421 (main version line) is not a number, so the setup would not start");
-        if (!ML_GetNumber(STR_DISK_COUNT, &number) || number != int32_t(disks.size()))
-            check.Fault("Data.txt: string 309 (disk count) reads '" + Text(STR_DISK_COUNT) +
-                        "', but the payload is on " + std::to_string(disks.size()) + " disk" +
-                        (disks.size() == 1 ? "" : "s"));
-        const uint64_t needed = (installedBytes + (1u << 20) - 1) >> 20;
-        if (!ML_GetNumber(STR_REQUIRED_SPACE, &number) || number < 0 || uint64_t(number) < needed)
-            check.Fault("Data.txt: string 308 (required megabytes) reads '" + Text(STR_REQUIRED_SPACE) +
-                        "', but the installation takes " + std::to_string(needed) + " MB");
+        check.Settings("Data.txt", disks.size(), installedBytes);
         check.NamedFiles("");
     }
     std::vector<std::string> neutral;
@@ -228,15 +264,9 @@ bool Check(const std::string& media, const std::vector<cbfpack::DiskReport>& dis
         check.Font(base + ".fnt", "font");
         check.NamedFiles("with " + code + ": ");
     }
-    ML_FreeAll();
-
     check.Font("tahoma08.fnt", "font");
     check.Font("tahoma15.fnt", "font");
     for (const std::string& name : SkinImageFiles()) check.Image("Icons\\" + name, "skin image");
-
-    plat::SetMessageBoxAnswerer(nullptr);
-    BF_Exit();
-    SysExit();
     return check.Clean();
 }
 

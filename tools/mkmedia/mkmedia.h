@@ -56,6 +56,11 @@ int Build(const Inputs& inputs, const std::string& out);
 // nothing is wrong; each fault is printed.
 bool Check(const std::string& media, const std::vector<cbfpack::DiskReport>& disks, uint64_t installedBytes);
 
+// Loads a data file (host path) alone, before anything is built from it: its faults, and the settings that can
+// be judged already (string 421; 309 when `disks` is not 0; 308 when `installedBytes` is not 0). True when
+// nothing is wrong; each fault is printed.
+bool CheckDataFile(const std::string& path, int disks, uint64_t installedBytes);
+
 // Makes the demo distribution ("Selvaran" by "Quorvant"). `small` makes a payload of a few hundred kilobytes
 // instead of tens of megabytes, for tests.
 int Demo(const std::string& program, const std::string& out, bool small);
