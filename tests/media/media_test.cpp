@@ -437,6 +437,10 @@ struct Refusal {
     const char* expected;  // in the messages
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+    *out << refusal.name;
+}
+
 class BuildRefusalTest : public BuildTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(BuildRefusalTest, SaysWhyAndMakesNothing) {
