@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the setup and mkmedia (nothing else: no tests, no benchmarks) in build-demo/, makes the demo distribution
+# Builds the setup, mkmedia and the gallery (no tests, no benchmarks) in build-demo/, makes the demo distribution
 # with `mkmedia demo` in build-demo/demo-media/ and starts the setup from it in a throw-away prefix, so the demo
 # never touches your real one. Arguments are passed on to mkmedia demo (for instance --small).
 set -euo pipefail
@@ -10,7 +10,7 @@ build=$PWD/build-demo
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSETUP_TESTS=OFF -DSETUP_BENCH=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target setup mkmedia
+cmake --build "$build" -j"$(nproc)" --target setup mkmedia gallery
 
 media=$build/demo-media
 rm -rf "$media"
@@ -18,7 +18,7 @@ rm -rf "$media"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display found: run this from a desktop session (or under xvfb-run to try it headless)." >&2
-  echo "The demo media are in $media." >&2
+  echo "The demo media are in $media; the toolkit gallery: $build/tools/gallery/gallery $media" >&2
   exit 1
 fi
 prefix=$(mktemp -d /tmp/setup-demo-prefix-XXXXXX)
