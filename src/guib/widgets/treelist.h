@@ -64,7 +64,8 @@ class TreeList {
     TreeList& operator=(const TreeList&) = delete;
 
     // Empties the list (as Destroy) and sets it up afresh. With a parent node, the parent list is the node's owner
-    // and the context is that list's context. A growth step of 0 grows by exactly what is needed.
+    // and the context is that list's context. The arena and the index grow in whole growth steps (any size when a
+    // step is 0), by at least half their size each time.
     void Init(TreeListNode* parentNode, uint32_t arenaGrowth, uint32_t indexGrowth, uint32_t sortFlags);
     // Destroys every node's child list, at any depth, and frees the arena and the index. The list stays usable
     // (empty, with its settings); the visible counts of the ancestor lists are left alone (see Clear).
@@ -72,9 +73,10 @@ class TreeList {
     // Destroy, with the rows the list showed taken off its ancestors as far as they showed them.
     void Clear();
 
-    // Adds a node at its place under the list's sort flags (last when sorting is off; after nodes that compare
-    // equal). The visible count of the list, and of each ancestor as far as the rows show, grows by 1. False when
-    // memory ran out or the record would pass 4 GB; nothing changes then.
+    // Adds a node at its place under the list's sort flags (last when sorting is off; after the nodes it compares
+    // equal to, or before them when sorting is on without a sort type). The visible count of the list, and of each
+    // ancestor as far as the rows show, grows by 1. False when memory ran out or the record would pass 4 GB; nothing
+    // changes then.
     bool AddNode(const WChar* text1, const WChar* text2, uintptr_t valueA, uintptr_t valueB, uint32_t sortKey,
                  uint32_t flags);
     // New growth steps and sort flags (with TL_GROWTH_CHILDREN in every child list too). Existing nodes keep their
