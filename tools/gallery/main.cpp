@@ -13,18 +13,21 @@
 #include "guib/panel.h"
 #include "guib/widgets/button.h"
 #include "guib/widgets/checkbox.h"
+#include "guib/widgets/dirbrowser.h"
 #include "guib/widgets/label.h"
 #include "guib/widgets/listbox.h"
 #include "guib/widgets/messagebox.h"
 #include "guib/widgets/progressbar.h"
 #include "guib/widgets/scrollbar.h"
+#include "guib/widgets/treeview.h"
+#include "guib/wstring.h"
 #include "platform/platform.h"
 #include "platform/window.h"
 #include "system/system.h"
 
 namespace {
 
-constexpr int32_t kWidth = 760;
+constexpr int32_t kWidth = 1000;
 constexpr int32_t kHeight = 470;
 constexpr uint32_t kBackground = 0xFF1E2A3A;
 constexpr uint32_t kHeading = 0xFFF2F5F8;
@@ -65,6 +68,7 @@ struct Gallery {
     c_GUIB_Label* scrollValue = nullptr;
     c_GUIB_Label* listCurrent = nullptr;
     c_GUIB_Label* answer = nullptr;
+    c_GUIB_Label* folderPath = nullptr;
     c_GUIB_ProgressBar* running = nullptr;
     int repeats = 0;
     bool quit = false;
@@ -158,6 +162,60 @@ uint32_t OnList(c_GUIB_Object*, GUIB_Param, uint32_t code, GUIB_Param a, GUIB_Pa
     return 0;
 }
 
+// The tree view's content, filled lazily as the folders are opened: a game folder two levels deep.
+struct TreeEntry {
+    const char* parent;  // "" for the top level
+    const char* name;
+    bool folder;
+};
+constexpr TreeEntry kTree[] = {
+    {"", "Selvaran", true},
+    {"", "Tools", true},
+    {"Selvaran", "Maps", true},
+    {"Selvaran", "SAVES", true},
+    {"Selvaran", "Sound", true},
+    {"Selvaran", "Selvaran.exe", false},
+    {"Selvaran", "readme.txt", false},
+    {"Maps", "coast.map", false},
+    {"Maps", "harbour.map", false},
+    {"Maps", "Islands", true},
+    {"Islands", "north.map", false},
+    {"Sound", "theme.ogg", false},
+    {"Tools", "Editor.exe", false},
+    {"SAVES", "(empty)", false},
+};
+
+void FillTree(c_GUIB_TreeView* view, TreeList* list, const char* parent) {
+    for (const TreeEntry& entry : kTree) {
+        if (std::strcmp(entry.parent, parent) != 0) continue;
+        GUIB_WString name(entry.name);
+        view->AddItem(list, name.Get(), name.Get(), uintptr_t(entry.name), 0, entry.folder ? 0 : 1,
+                      entry.folder ? uint32_t(TL_NODE_EXPANDABLE) : 0u);
+    }
+}
+
+uint32_t OnTree(c_GUIB_Object* object, GUIB_Param, uint32_t code, GUIB_Param a, GUIB_Param) {
+    auto* event = reinterpret_cast<GUIB_TreeEvent*>(a);
+    if (code != GUIB_EV_TREE_EXPANDING || !event || !event->list) return 0;
+    TreeListNode* node = event->list->GetNode(event->index);
+    TreeList* children = event->list->GetChildList(event->index);
+    if (!node || !children) return 0;
+    if (children->GetCount() == 0)
+        FillTree(static_cast<c_GUIB_TreeView*>(object), children, reinterpret_cast<const char*>(node->valueA));
+    event->result = children->GetCount() ? 0 : 1;
+    return 1;
+}
+
+uint32_t OnFolder(c_GUIB_Object* object, GUIB_Param, uint32_t code, GUIB_Param a, GUIB_Param) {
+    if (code != GUIB_EV_DIR_SELECTED) return 0;
+    char path[GUIB_PATH_MAX];
+    if (static_cast<c_GUIB_DirBrowser*>(object)->GetPath(reinterpret_cast<GUIB_TreeEvent*>(a), path)) {
+        g.folderPath->SetText(path);
+        g.folderPath->MarkDirty();
+    }
+    return 0;
+}
+
 c_GUIB_Button* MakeButton(int32_t x, int32_t y, int32_t w, const char* text, GUIB_Param user) {
     GUIB_CreateInfo info = At(g.desktop, x, y, w, 20);
     info.handler = OnButton;
@@ -199,9 +257,9 @@ void BuildGallery() {
 
     // Check boxes in their three states, and one disabled.
     Heading(400, 12, "Check boxes");
-    const char* captions[] = {"Clear (state 0)", "Checked (state 1)", "State 2, drawn clear", "Disabled"};
+    const char* captions[] = {"Clear (0)", "Checked (1)", "State 2 (as 0)", "Disabled"};
     for (int i = 0; i < 4; ++i) {
-        GUIB_CreateInfo info = At(g.desktop, 400 + (i / 2) * 180, 40 + (i % 2) * 24, 170, 18);
+        GUIB_CreateInfo info = At(g.desktop, 400 + (i / 2) * 140, 40 + (i % 2) * 24, 130, 18);
         auto* box = new c_GUIB_CheckBox(&info);
         box->SetCaption(captions[i]);
         box->SetCheckState(i < 3 ? uint32_t(i) : 1);
@@ -264,6 +322,19 @@ void BuildGallery() {
     GUIB_CreateInfo runInfo = At(g.desktop, 20, 344, 350, 18);
     g.running = new c_GUIB_ProgressBar(&runInfo);
     g.running->SetFrameStyle(0x80000000u);
+
+    // A tree filled as its folders open, and the drive and folder browser over the machine's fixed drives.
+    Heading(700, 12, "Tree view");
+    GUIB_CreateInfo treeInfo = At(g.desktop, 700, 40, 280, 150, OnTree);
+    auto* tree = new c_GUIB_TreeView(&treeInfo);
+    tree->SetFrameStyle(0x80000000u);
+    tree->NewRoot(1024, 8, TL_SORT_ON | TL_SORT_TEXT2 | TL_SORT_KEY_FIRST, nullptr);
+    FillTree(tree, nullptr, "");
+    Heading(700, 200, "Folder browser");
+    GUIB_CreateInfo browserInfo = At(g.desktop, 700, 228, 280, 170, OnFolder);
+    auto* browser = new c_GUIB_DirBrowser(&browserInfo);
+    browser->FillDrives(GUIB_DRIVE_FIXED_ONLY, GUIB_DIR_FOLDERS);
+    g.folderPath = MakeLabel(700, 402, 280, 20, "", 5 | 32);
 
     g.answer = MakeLabel(20, 380, 350, 20, "Last answer: none", 5 | 32);
     MakeButton(kWidth - 130, kHeight - 34, 110, "Quit", 3);
