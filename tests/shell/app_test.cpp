@@ -93,7 +93,9 @@ class WholeProgram : public ::testing::Test {
         ASSERT_EQ(access(testmedia::SetupProgram().c_str(), X_OK), 0) << testmedia::SetupProgram();
         ASSERT_EQ(access(crasherPath.c_str(), X_OK), 0) << crasherPath;
         // The setup starts from a distribution of its own.
-        setupPath = testmedia::Write(testmedia::Demo({"ENG"}), testsupport::MakeTempDir() + "/media");
+        std::string problem;
+        setupPath = testmedia::Write(testmedia::Demo({"ENG"}), testsupport::MakeTempDir() + "/media", &problem);
+        ASSERT_FALSE(setupPath.empty()) << problem;
     }
     std::string setupPath, crasherPath;
 };

@@ -50,7 +50,10 @@ class StartUpProgram : public ::testing::Test {
 
     std::string Install(const testmedia::Distribution& media) {
         mediaWin_ = plat::HostToWindowsPath(folder_ + "/media");
-        return testmedia::Write(media, folder_ + "/media");
+        std::string problem;
+        const std::string program = testmedia::Write(media, folder_ + "/media", &problem);
+        EXPECT_FALSE(program.empty()) << problem;
+        return program;
     }
     std::vector<std::string> Environment(const std::string& answers = "") const {
         return {"WINEPREFIX=" + prefix_, "SETUP_MSGBOX_ANSWERS=" + answers};

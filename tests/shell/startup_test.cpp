@@ -67,7 +67,8 @@ class StartUp : public ::testing::Test {
     // Writes the distribution and makes its folder the source folder, as starting its program would.
     void UseMedia(const testmedia::Distribution& media) {
         const std::string folder = testsupport::MakeTempDir() + "/media";
-        testmedia::Write(media, folder);
+        std::string problem;
+        ASSERT_FALSE(testmedia::Write(media, folder, &problem).empty()) << problem;
         const std::string line = "\"" + plat::HostToWindowsPath(folder) + "\\setup\"";
         APP_ParseCommandLine(line.c_str());
     }

@@ -1,15 +1,13 @@
 #include "shell/media/testmedia.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "bigfile/cbfwriter.h"
 #include "guib/font.h"
 #include "guib/recordstore.h"
-#include "support/testsupport.h"
 
 namespace fs = std::filesystem;
 
@@ -66,7 +64,6 @@ std::string BuildFont(int32_t height, int32_t weight) {
         store->Release();
     }
     font->Release();
-    EXPECT_FALSE(bytes.empty()) << "no font could be built from the system face";
     return bytes;
 }
 
@@ -125,16 +122,12 @@ const char* const kSkinFiles[] = {
     "ft_dir_o",
 };
 
-// The setup program copied once into the scratch space, so that every media folder can link to it.
-const std::string& ProgramCopy() {
-    static const std::string copy = [] {
-        const std::string path = testsupport::ScratchRoot() + "/setup-program";
-        std::error_code error;
-        fs::copy_file(SetupProgram(), path, fs::copy_options::overwrite_existing, error);
-        EXPECT_FALSE(error) << "cannot copy " << SetupProgram() << ": " << error.message();
-        return path;
-    }();
-    return copy;
+bool WriteFile(const std::string& hostPath, const std::string& bytes) {
+    std::error_code error;
+    fs::create_directories(fs::path(hostPath).parent_path(), error);
+    std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bool(out);
 }
 
 std::string HostName(const std::string& windowsName) {
@@ -211,35 +204,47 @@ Distribution Demo(const std::vector<std::string>& languages) {
     return media;
 }
 
-std::string Write(const Distribution& distribution, const std::string& hostFolder) {
+std::string Write(const Distribution& distribution, const std::string& hostFolder, std::string* problem) {
+    std::string error;
     fs::create_directories(hostFolder);
     const std::string archive = hostFolder + "/setup.cbf";
+    bool ok = true;
     if (!distribution.archiveBytes.empty()) {
-        testsupport::WriteFile(archive, distribution.archiveBytes);
+        ok = WriteFile(archive, distribution.archiveBytes);
     } else if (distribution.withArchive) {
         bf::ArchiveWriter writer;
-        std::string error;
-        EXPECT_TRUE(writer.Create(archive, 0, &error)) << error;
-        for (const auto& [name, bytes] : distribution.archive) {
-            const auto member = bf::PrepareMember(name, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
-                                                  bf::PackMethod::Lzw, bf::kDefaultChunkSize, 0);
-            EXPECT_TRUE(writer.Add(member, &error)) << error;
+        ok = writer.Create(archive, 0, &error);
+        for (auto it = distribution.archive.begin(); ok && it != distribution.archive.end(); ++it) {
+            const auto member = bf::PrepareMember(it->first, reinterpret_cast<const uint8_t*>(it->second.data()),
+                                                  it->second.size(), bf::PackMethod::Lzw, bf::kDefaultChunkSize, 0);
+            ok = writer.Add(member, &error);
         }
-        EXPECT_TRUE(writer.Finish(&error)) << error;
+        ok = ok && writer.Finish(&error);
     }
-    for (const auto& [name, bytes] : distribution.plain)
-        testsupport::WriteFile(hostFolder + "/" + HostName(name), bytes);
+    for (auto it = distribution.plain.begin(); ok && it != distribution.plain.end(); ++it)
+        ok = WriteFile(hostFolder + "/" + HostName(it->first), it->second);
+    if (!ok && error.empty()) error = "cannot write the files";
+    // The program beside its media: a link to the built one where the file system allows it.
     const std::string program = hostFolder + "/setup";
-    std::error_code error;
-    fs::create_hard_link(ProgramCopy(), program, error);
-    if (error) fs::copy_file(ProgramCopy(), program, fs::copy_options::overwrite_existing, error);
-    EXPECT_FALSE(error) << "cannot place the program in " << hostFolder << ": " << error.message();
-    return program;
+    std::error_code linkError;
+    if (ok) {
+        fs::create_hard_link(SetupProgram(), program, linkError);
+        if (linkError) fs::copy_file(SetupProgram(), program, fs::copy_options::overwrite_existing, linkError);
+        if (linkError) error = "cannot place " + SetupProgram() + ": " + linkError.message();
+        ok = !linkError;
+    }
+    if (problem) *problem = ok ? "" : hostFolder + ": " + error;
+    return ok ? program : "";
 }
 
 std::string SetupProgram() {
-    const char* build = std::getenv("SETUP_BUILD_DIR");
-    return std::string(build ? build : ".") + "/src/shell/setup";
+    if (const char* build = std::getenv("SETUP_BUILD_DIR")) return std::string(build) + "/src/shell/setup";
+    // Otherwise the build folder that holds the running test or benchmark program.
+    std::error_code error;
+    fs::path folder = fs::read_symlink("/proc/self/exe", error).parent_path();
+    for (int up = 0; up < 4 && !folder.empty(); ++up, folder = folder.parent_path())
+        if (fs::exists(folder / "src/shell/setup", error)) return (folder / "src/shell/setup").string();
+    return "setup";
 }
 
 void WriteInstalledHive(const std::string& prefixHostPath, const std::string& uninstaller, int languageId) {
@@ -257,7 +262,7 @@ void WriteInstalledHive(const std::string& prefixHostPath, const std::string& un
         hive += "\n[SOFTWARE\\\\Quorvant\\\\Selvaran\\\\Version Info] 1700000000\n\"Language\"=dword:" +
                 std::string(language) + "\n\"Distribution\"=dword:00000317\n";
     }
-    testsupport::WriteFile(prefixHostPath + "/system.reg", hive);
+    WriteFile(prefixHostPath + "/system.reg", hive);
 }
 
 std::vector<std::string> TempFolderEntries(const std::string& prefixHostPath) {

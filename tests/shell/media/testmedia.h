@@ -29,12 +29,12 @@ std::string LanguageFile(const std::string& code);
 std::string DataFile(const std::string& versionLine = "0");
 
 // A working distribution with the string file, licence and font of each language code given; the language files
-// lie in the setup archive. Fonts are built from a system face once per process.
+// lie in the setup archive. Fonts are built from a system face once per process (empty when there is none).
 Distribution Demo(const std::vector<std::string>& languages);
 
 // Writes the distribution into a host folder (created) with the setup program beside it, and answers the host
-// path of that program copy.
-std::string Write(const Distribution& distribution, const std::string& hostFolder);
+// path of that program; "" and the reason in *problem when something could not be written.
+std::string Write(const Distribution& distribution, const std::string& hostFolder, std::string* problem = nullptr);
 
 // Host path of the `setup` built with the tests.
 std::string SetupProgram();
