@@ -11,14 +11,26 @@
 namespace {
 
 constexpr uint32_t kBackground = 0xFF1E2A3A;
-constexpr uint32_t kShade = 0xB0101820;
-constexpr uint32_t kRule = 0xFF3E6A8E;
+constexpr uint32_t kShade = 0x80101820;
 constexpr uint32_t kTitle = 0xFFF2F5F8;
 constexpr uint32_t kBody = 0xFFD8E0E8;
+constexpr uint32_t kStatus = 0xFFE7E3CE;
 constexpr uint32_t kVirtualKeyEscape = 0x1B;
 
-// Where the wizard puts its header and its pages: the right part of the window, beside the menu column.
-constexpr GUIB_Rect kTextArea{250, 12, 542, 272};
+// Where the wizard puts its header, its pages and its status line: the right part of the window, beside the
+// menu column.
+constexpr GUIB_Rect kHeader{250, 12, 542, 98};
+constexpr GUIB_Rect kPage{250, 97, 542, 257};
+constexpr GUIB_Rect kStatusLine{250, 256, 542, 272};
+constexpr int32_t kInset = 12;
+
+// A half-transparent shade keeps the texts readable on any background picture.
+void iShade(c_GUIB_Bitmap* surface, const GUIB_Rect& area) {
+    c_GUIB_Bitmap shade(area.right - area.left, area.bottom - area.top);
+    shade.SetDrawColor(kShade);
+    shade.FillRect(0, 0, shade.GetWidth(), shade.GetHeight());
+    shade.BlendRect(surface, area.left, area.top, 0, 0, shade.GetWidth(), shade.GetHeight());
+}
 
 class c_StartPage : public c_GUIB_Panel {
   public:
@@ -31,23 +43,18 @@ class c_StartPage : public c_GUIB_Panel {
         if (!surface || GetManager()->GetProperty(GUIB_PROP_DEFAULT_FONT, &font) != 0 || !font) return;
         c_GUIB_Font* heading =
             g_Installer.largeFont && g_Installer.largeFont->GetGlyphCount() > 0 ? g_Installer.largeFont : font;
-        // A shade under the texts keeps them readable on any background picture.
-        c_GUIB_Bitmap shade(kTextArea.right - kTextArea.left, kTextArea.bottom - kTextArea.top);
-        shade.SetDrawColor(kShade);
-        shade.FillRect(0, 0, shade.GetWidth(), shade.GetHeight());
-        shade.BlendRect(surface, kTextArea.left, kTextArea.top, 0, 0, shade.GetWidth(), shade.GetHeight());
-
-        const int32_t left = kTextArea.left + 12, right = kTextArea.right - 12;
-        const int32_t headingHeight = heading->GetLineHeight();
+        iShade(surface, kHeader);
+        iShade(surface, kPage);
+        const int32_t headingTop = (kHeader.top + kHeader.bottom - heading->GetLineHeight()) / 2;
         heading->iOutTextRect(surface, kTitle, ML_GetString(STR_WINDOW_TITLE),
-                              GUIB_Rect{left, kTextArea.top + 12, right, kTextArea.top + 12 + headingHeight});
-        const int32_t ruleY = kTextArea.top + 18 + headingHeight;
-        surface->SetDrawColor(kRule);
-        surface->FillRect(left, ruleY, right, ruleY + 1);
+                              GUIB_Rect{kHeader.left + kInset, headingTop, kHeader.right - kInset, kHeader.bottom});
         const int32_t text = g_Installer.setupMode == INST_MODE_MAINTENANCE ? STR_START_MAINTENANCE : STR_START_INSTALL;
-        font->iOutTextRect(surface, kBody, ML_GetString(text), GUIB_Rect{left, ruleY + 10, right, ruleY + 120});
-        font->iOutTextRect(surface, kBody, "Press Esc or close the window to leave.",
-                           GUIB_Rect{left, kTextArea.bottom - 12 - font->GetLineHeight(), right, kTextArea.bottom});
+        font->iOutTextRect(
+            surface, kBody, ML_GetString(text),
+            GUIB_Rect{kPage.left + kInset, kPage.top + kInset, kPage.right - kInset, kPage.bottom - kInset});
+        font->iOutTextRect(
+            surface, kStatus, "Press Esc or close the window to leave.",
+            GUIB_Rect{kStatusLine.left + kInset, kStatusLine.top, kStatusLine.right, kStatusLine.bottom});
         font->Release();
         Invalidate();
     }

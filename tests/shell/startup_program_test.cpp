@@ -167,8 +167,16 @@ class StartUpOnScreen : public StartUpProgram {
         unsetenv("DISPLAY");
     }
 
-    void Start(const testmedia::Distribution& media) {
-        const std::string program = Install(media);
+    void Start(const testmedia::Distribution& media) { Run(Install(media)); }
+    // The demo distribution of mkmedia (English, German and French), made once for all tests.
+    void StartDemo() {
+        static std::string problem;
+        static const std::string program =
+            testmedia::MkmediaDemo(testsupport::ScratchRoot() + "/mkmedia-demo", &problem);
+        ASSERT_FALSE(program.empty()) << problem;
+        Run(program);
+    }
+    void Run(const std::string& program) {
         std::vector<std::string> environment = Environment("cancel,cancel,cancel,cancel");
         environment.push_back("SDL_VIDEODRIVER=x11");
         environment.push_back("DISPLAY=" + display_->Name());
@@ -233,7 +241,7 @@ TEST_F(StartUpOnScreen, WithOneLanguageTheDesktopOpensAtOnceAndSigtermEndsTheRun
 }
 
 TEST_F(StartUpOnScreen, TheLanguageDialogDecidesTheLanguageOrEndsTheRun) {
-    // The candidates are listed in the order of their files: ENG, FRE, GER.
+    // The demo's candidates are listed in the order of their files: ENG, FRE, GER.
     struct Case {
         const char* what;
         std::function<void(const std::string& dialog)> act;
@@ -261,7 +269,7 @@ TEST_F(StartUpOnScreen, TheLanguageDialogDecidesTheLanguageOrEndsTheRun) {
     for (const Case& c : cases) {
         folder_ = testsupport::MakeTempDir();
         prefix_ = folder_ + "/prefix";
-        Start(testmedia::Demo({"ENG", "GER", "FRE"}));
+        StartDemo();
         const std::string dialog = WaitForWindow("Quorv-Installer");
         ASSERT_FALSE(dialog.empty()) << c.what << "\n" << testsupport::ReadFile(child_.errPath);
         const std::map<std::string, int> geometry = Geometry(dialog);
@@ -299,7 +307,7 @@ TEST_F(StartUpOnScreen, AnInstallationFoundInTheRegistryKeepsItsLanguage) {
         folder_ = testsupport::MakeTempDir();
         prefix_ = folder_ + "/prefix";
         testmedia::WriteInstalledHive(prefix_, "C:\\Games\\Selvaran\\Uninst.exe", c.storedLanguage);
-        Start(testmedia::Demo({"ENG", "GER", "FRE"}));
+        StartDemo();
         EXPECT_FALSE(WaitForWindow(c.window).empty()) << c.what << "\n" << testsupport::ReadFile(child_.errPath);
         const ProgramRun run = Terminate();
         EXPECT_EQ(Boxes(run.err), std::vector<std::string>{}) << c.what << "\n" << run.err;

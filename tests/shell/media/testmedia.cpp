@@ -1,5 +1,9 @@
 #include "shell/media/testmedia.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +14,8 @@
 #include "guib/recordstore.h"
 
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace testmedia {
 namespace {
@@ -245,6 +251,31 @@ std::string SetupProgram() {
     for (int up = 0; up < 4 && !folder.empty(); ++up, folder = folder.parent_path())
         if (fs::exists(folder / "src/shell/setup", error)) return (folder / "src/shell/setup").string();
     return "setup";
+}
+
+std::string MkmediaDemo(const std::string& hostFolder, std::string* problem) {
+    const fs::path build = fs::path(SetupProgram()).parent_path().parent_path().parent_path();
+    const std::string tool = (build / "tools/mkmedia/mkmedia").string();
+    std::error_code error;
+    if (!fs::exists(tool, error)) {
+        if (problem) *problem = tool + " is not built";
+        return "";
+    }
+    std::string program = SetupProgram();
+    std::vector<std::string> args = {tool, "demo", "--small", "--program", program, hostFolder};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const bool made = WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(hostFolder + "/setup", error);
+    if (problem) *problem = made ? "" : "mkmedia demo --small " + hostFolder + " failed";
+    return made ? hostFolder + "/setup" : "";
 }
 
 void WriteInstalledHive(const std::string& prefixHostPath, const std::string& uninstaller, int languageId) {

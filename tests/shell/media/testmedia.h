@@ -39,6 +39,11 @@ std::string Write(const Distribution& distribution, const std::string& hostFolde
 // Host path of the `setup` built with the tests.
 std::string SetupProgram();
 
+// The demo distribution as `mkmedia demo --small` makes it (English, German and French), written into `hostFolder`
+// (which must not exist yet) with the setup built with the tests. Answers the host path of its program, or "" with
+// the reason in *problem when mkmedia is not built or fails.
+std::string MkmediaDemo(const std::string& hostFolder, std::string* problem = nullptr);
+
 // A registry hive with an installation of the demo: its uninstall entry (with `uninstaller` as "UninstallString")
 // and, when `languageId` is not 0, the version information with that language. Written as the prefix's hive file.
 void WriteInstalledHive(const std::string& prefixHostPath, const std::string& uninstaller, int languageId);
