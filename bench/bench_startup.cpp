@@ -6,9 +6,12 @@
 // - BM_StartUpToFirstFrame: the same inside this process, from INST_Init through INST_InitGUI, INST_StartWizard
 //   and the first frame update (no exec, no loading of the program).
 //
-// Media: SETUP_BENCH_MEDIA names a distribution folder (such as the output of `mkmedia demo`); without it a small
-// distribution of one language is written into the scratch folder. The window uses SDL's headless driver unless
-// SDL_VIDEODRIVER says otherwise.
+// Media: SETUP_BENCH_MEDIA names a distribution folder; without it `mkmedia demo --small` makes the demo in the
+// scratch folder (or, when mkmedia is not built, a small distribution of one language is written there). The
+// demo has three languages, so a first start shows the language dialog as its first frame (process benchmark,
+// argument 0); with the installation registered in the prefix (argument 1, and the in-process benchmark) the
+// language stored at installation is used and the first frame is the desktop. The window uses SDL's headless driver
+// unless SDL_VIDEODRIVER says otherwise.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
@@ -50,9 +53,12 @@ bool Prepare() {
     } else {
         g_media = bench::ScratchFolder() + "/media";
         std::string problem;
-        if (testmedia::Write(testmedia::Demo({"ENG"}), g_media, &problem).empty()) {
-            fprintf(stderr, "bench_startup: %s\n", problem.c_str());
-            return false;
+        if (testmedia::MkmediaDemo(g_media, &problem).empty()) {
+            fprintf(stderr, "bench_startup: %s; a distribution of one language stands in\n", problem.c_str());
+            if (testmedia::Write(testmedia::Demo({"ENG"}), g_media, &problem).empty()) {
+                fprintf(stderr, "bench_startup: %s\n", problem.c_str());
+                return false;
+            }
         }
     }
     g_program = g_media + "/setup";
@@ -63,6 +69,13 @@ bool Prepare() {
         fprintf(stderr, "bench_startup: %s has no setup.cbf\n", g_media.c_str());
         return false;
     }
+    // The installation of the demo in this process's prefix, in English.
+    const SysHandle entry = RegCreate("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Selvaran");
+    RegSetString(entry, "UninstallString", "C:\\Games\\Selvaran\\Uninst.exe");
+    RegClose(entry);
+    const SysHandle version = RegCreate("SOFTWARE\\Quorvant\\Selvaran\\Version Info");
+    RegSetDword(version, "Language", 1);
+    RegClose(version);
     return true;
 }
 
@@ -110,6 +123,7 @@ bool WaitForDrawnWindow(Display* display, Clock::time_point deadline) {
     return false;
 }
 
+// Argument 0: a first start (the demo asks for the language); 1: the game is installed.
 void BM_ProcessToFirstFrame(benchmark::State& state) {
     Display* display = getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
     if (!display) {
@@ -117,7 +131,9 @@ void BM_ProcessToFirstFrame(benchmark::State& state) {
         return;
     }
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    const std::string prefix = "WINEPREFIX=" + bench::ScratchFolder() + "/process-prefix";
+    const bool installed = state.range(0) == 1;
+    const std::string prefix =
+        "WINEPREFIX=" + (installed ? plat::PrefixPath() : bench::ScratchFolder() + "/first-start-prefix");
     std::string video = "SDL_VIDEODRIVER=x11", answers = "SETUP_MSGBOX_ANSWERS=cancel";
     std::string program = g_program;
     std::vector<char*> environment;
@@ -149,7 +165,13 @@ void BM_ProcessToFirstFrame(benchmark::State& state) {
     }
     XCloseDisplay(display);
 }
-BENCHMARK(BM_ProcessToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(BM_ProcessToFirstFrame)
+    ->ArgName("installed")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
 
 // BigFile as start-up leaves it just before the mount.
 struct Files {
