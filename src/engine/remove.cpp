@@ -157,17 +157,21 @@ void INST_Remove(int keepSaves, int keepConfiguration) {
     const char* group = ML_GetString(STR_PROGRAM_GROUP);
     if (IsPlainRelativeName(group) && ProgramsLinkPath(group, path)) DeleteFolder(path, 1, nullptr, 0);
 
+    // The desktop link and the uninstall entry are named by the data file: a name that is empty or climbs out of
+    // the desktop folder or the uninstall key would delete somebody else's link or the uninstall key itself.
     const char* name = ML_GetString(STR_UNINSTALL_NAME);
-    char linkName[INST_PATH_SIZE];
-    if (strlen(name) + 4 < sizeof linkName) {
-        StrFormat(linkName, "%s.%s", name, "lnk");
-        if (DesktopLinkPath(linkName, path)) FileDelete(path);
-    }
-    const std::string uninstallKey = std::string(kUninstallKeyPrefix) + name;
-    const SysHandle key = RegOpen(uninstallKey.c_str());
-    if (key) {
-        RegClose(key);
-        RegDeleteKey(uninstallKey.c_str());
+    if (IsPlainRelativeName(name) && !strpbrk(name, "\\/")) {
+        char linkName[INST_PATH_SIZE];
+        if (strlen(name) + 4 < sizeof linkName) {
+            StrFormat(linkName, "%s.%s", name, "lnk");
+            if (DesktopLinkPath(linkName, path)) FileDelete(path);
+        }
+        const std::string uninstallKey = std::string(kUninstallKeyPrefix) + name;
+        const SysHandle key = RegOpen(uninstallKey.c_str());
+        if (key) {
+            RegClose(key);
+            RegDeleteKey(uninstallKey.c_str());
+        }
     }
 
     if (!keepConfiguration && g_Installer.productKey[0]) RegDeleteTree(g_Installer.productKey);

@@ -143,7 +143,17 @@ void c_GUIB_Object::iLeaveParent() {
 }
 
 void c_GUIB_Object::iDetach() {
-    iGiveUp();
+    // The whole subtree gives up while it still hangs in the tree: once it has left, the notifications of its
+    // objects no longer reach the root, which would keep pointing at a hovered, captured or focused descendant.
+    std::vector<c_GUIB_Object*> pending{this};
+    while (!pending.empty()) {
+        c_GUIB_Object* object = pending.back();
+        pending.pop_back();
+        object->iGiveUp();
+        if (object->m_Children)
+            for (const KeyedListItem* item = object->m_Children->head; item; item = item->next)
+                pending.push_back(static_cast<c_GUIB_Object*>(item->data));
+    }
     Invalidate(nullptr);
     iLeaveParent();
 }

@@ -218,8 +218,9 @@ class c_GUIB_Object : public c_GUIB_BasicObject {
     virtual void iForget(c_GUIB_Object* object);
     // Gives up activation, capture, focus and hover, telling the root and the ancestors.
     void iGiveUp();
-    // Takes the object out of the tree: it gives everything up, its area is invalidated and it leaves its
-    // parent's child list. An object that survives its parent's reference this way is destroyed by its holder.
+    // Takes the object out of the tree: it and its descendants give everything up, its area is invalidated and it
+    // leaves its parent's child list. An object that survives its parent's reference this way is destroyed by its
+    // holder.
     void iDetach();
     void iLeaveParent();
 

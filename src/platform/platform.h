@@ -56,9 +56,12 @@ enum class Folder {
 // Windows path of a special folder (no trailing backslash); the folder exists afterwards.
 std::string SpecialFolder(Folder folder);
 
-// Drive letters present ('C', 'Z', ...), in order.
+// Drive letters present ('C', 'Z', ...), in order: the drives whose folder exists now. A drive root is the letter,
+// a colon and a backslash ("C:\").
 std::vector<char> DriveLetters();
 enum class DriveType { Unknown, NoRootDir, Removable, Fixed, Remote, CdRom, RamDisk };
+// The type of the drive of a root ("C:\", "c:" or "C"); NoRootDir for a letter without a drive or whose folder has
+// gone. A type set by hand for the drive (as Wine keeps it) comes first.
 DriveType GetDriveType(const char* root);
 // Free and total bytes of the volume holding the path; false when it cannot be asked.
 bool DiskFreeSpace(const char* winPath, uint64_t* freeBytes, uint64_t* totalBytes);

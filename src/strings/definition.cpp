@@ -18,6 +18,9 @@ namespace {
 // The message of the last failed load, composed from its start for each failure.
 char g_errorText[ML_ERROR_SIZE];
 
+// A tool's observer of the loads; null in the setup.
+MLLoadObserver* g_observer = nullptr;
+
 // Files larger than this are refused like files that cannot be read.
 constexpr uint64_t kMaxFileSize = uint64_t(256) << 20;
 // Bytes that define expansion may produce in one load beyond the size of the file itself. Without a bound a
@@ -114,6 +117,7 @@ __attribute__((format(printf, 2, 3))) void MLFail(int line, const char* format, 
     va_end(values);
     const size_t length = strlen(g_errorText);
     memcpy(g_errorText + length, suffix, static_cast<size_t>(suffixLength) + 1);
+    if (g_observer) g_observer->LoadFailed(line, g_errorText);
     plat::MessageBox(g_errorText, ML_ERROR_CAPTION, plat::Buttons::Ok);
 }
 
@@ -224,6 +228,7 @@ class MLLoader {
         }
         if (StrCompareCode(keyword, "DEFINE") == 0) return DefineLine(rest);
         // Other languages' lines, unknown commands and ids without their colon.
+        if (g_observer) g_observer->CommandIgnored(keyword, line_);
         return true;
     }
 
@@ -245,6 +250,7 @@ class MLLoader {
         Expand(value, text);
         const size_t stored = MLProcessEscapes(text, static_cast<size_t>(expanded));
         MLAdoptString(currentId_, text, static_cast<int32_t>(stored));
+        if (g_observer) g_observer->StringStored(currentId_, line_);
         return true;
     }
 
@@ -299,6 +305,7 @@ class MLLoader {
             MLFail(line_, "%s", kNoMemory);
             return false;
         }
+        if (g_observer) g_observer->DefineAdded(define->number, name, line_);
         return true;
     }
 
@@ -347,6 +354,7 @@ class MLLoader {
                 MLFail(line_, "%.*s$ - unknown define.", static_cast<int>(close - open), open);
                 return false;
             }
+            if (g_observer) g_observer->DefineUsed(define->number, line_);
             size_t insert = 0;
             DefineText(define, &insert);
             total += insert;
@@ -438,4 +446,8 @@ int ML_LoadDefinition(const char* fileName, const char* languageCode) {
 
 const char* ML_GetErrorText() {
     return g_errorText;
+}
+
+void ML_SetLoadObserver(MLLoadObserver* observer) {
+    g_observer = observer;
 }

@@ -50,3 +50,25 @@ int ML_LoadDefinition(const char* fileName, const char* languageCode);
 
 // The message of the last failed load as the message box showed it (with its line suffix); empty before any.
 const char* ML_GetErrorText();
+
+// Told what a load does, for tools that examine definition files (which strings a file sets and where, which
+// defines it never uses, which lines the load passes over). The setup installs none; a load then pays one test of
+// a null pointer per event. Lines are numbered from 1.
+class MLLoadObserver {
+  public:
+    virtual ~MLLoadObserver() = default;
+    // A text line stored a text for `id`.
+    virtual void StringStored(int32_t /*id*/, int /*line*/) {}
+    // A define got its number (1, 2, 3 ...). `name` is valid during the call only.
+    virtual void DefineAdded(uint32_t /*number*/, const char* /*name*/, int /*line*/) {}
+    // A text or a define's value refers to the define.
+    virtual void DefineUsed(uint32_t /*number*/, int /*line*/) {}
+    // A line whose command the load passes over: another language's text, an id without its colon, an unknown
+    // command. `command` is in capitals, without its "#", valid during the call only.
+    virtual void CommandIgnored(const char* /*command*/, int /*line*/) {}
+    // The load stopped at `line` with `message` (the text its message box shows).
+    virtual void LoadFailed(int /*line*/, const char* /*message*/) {}
+};
+
+// Installs the observer of the loads that follow; null removes it. The caller keeps it alive while installed.
+void ML_SetLoadObserver(MLLoadObserver* observer);

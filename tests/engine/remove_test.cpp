@@ -325,3 +325,27 @@ TEST_F(RemoveTest, InstallThenRemoveLeavesThePrefixAsItWas) {
 }
 
 }  // namespace
+
+// The uninstall name comes from the data file: an empty name or one that climbs out of the desktop folder or the
+// uninstall key must neither delete the uninstall key itself nor a link file outside the desktop.
+TEST_F(RemoveTest, UninstallNamesThatAreNoPlainNameTouchNothing) {
+    const std::string uninstallRoot = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+    char desktop[INST_PATH_SIZE];
+    ASSERT_TRUE(DesktopLinkPath("x", desktop));
+    const std::string outside = Host(desktop) + "/../Escaped.lnk";
+    for (const char* name : {"", "..\\Escaped", "Uninstall\\.."}) {
+        SCOPED_TRACE(name);
+        const SysHandle key = RegCreate(uninstallRoot.c_str());
+        ASSERT_NE(key, 0u);
+        RegSetString(key, "Marker", "kept");
+        RegClose(key);
+        testsupport::WriteFile(outside, "a link of somebody else");
+        ML_SetString(STR_UNINSTALL_NAME, name);
+        INST_Remove(1, 1);
+        const SysHandle after = RegOpen(uninstallRoot.c_str());
+        EXPECT_NE(after, 0u);
+        RegClose(after);
+        EXPECT_TRUE(fs::exists(outside));
+    }
+    fs::remove(outside);
+}

@@ -292,6 +292,38 @@ TEST_F(GuiTest, ChildHeldElsewhereSurvivesItsParent) {
     EXPECT_TRUE(gone);
 }
 
+// A held object leaves the tree with its descendants; the desktop must not keep pointing at the one under the
+// mouse, holding the capture or the focus, or it would reach it after it is gone.
+TEST_F(GuiTest, HeldObjectLeavingTheTreeTakesItsDescendantsOutOfHoverCaptureAndFocus) {
+    for (const char* what : {"hover", "capture", "focus"}) {
+        SCOPED_TRACE(what);
+        bool gone = false;
+        Probe* parent = MakeProbe(desktop, "parent", 0, 0, 100, 100);
+        Probe* held = MakeProbe(parent, "held", 0, 0, 50, 50);
+        Probe* deep = MakeProbe(held, "deep", 10, 10, 20, 20);
+        deep->gone = &gone;
+        PostMouseMove(15, 15);
+        desktop->Update();
+        ASSERT_EQ(desktop->GetHoverObject(), deep);
+        if (std::string(what) == "capture") deep->CaptureMouse();
+        if (std::string(what) == "focus") deep->SetFocus();
+        held->AddRef();
+        parent->Release();
+        EXPECT_FALSE(gone);
+        EXPECT_EQ(desktop->GetHoverObject(), nullptr);
+        EXPECT_EQ(desktop->GetCaptureObject(), nullptr);
+        EXPECT_EQ(desktop->GetFocusObject(), nullptr);
+        held->Release();
+        EXPECT_TRUE(gone);
+        PostMouseMove(16, 16);
+        PostButton(true, SDL_BUTTON_LEFT, 16, 16);
+        PostButton(false, SDL_BUTTON_LEFT, 16, 16);
+        desktop->Update();
+        PostMouseMove(300, 200);
+        desktop->Update();
+    }
+}
+
 TEST_F(GuiTest, EnablingAParentLeavesAChildDisabledThatWasDisabledBefore) {
     Probe* parent = MakeProbe(desktop, "parent", 0, 0, 100, 100);
     Probe* before = MakeProbe(parent, "before", 0, 0, 10, 10);

@@ -35,6 +35,48 @@ std::string RealPath(const std::string& path) {
     return buffer;
 }
 
+// The folder a drive link leads to as the link stands now (empty when the link is missing, dangling or leads to no
+// folder), kept for path resolution. Drive enumeration and drive types look here, so that a drive whose folder has
+// gone is no longer reported.
+std::string CurrentDriveRoot(char letter) {
+    const char name[3] = {static_cast<char>(letter - 'A' + 'a'), ':', 0};
+    std::string root = RealPath(PrefixPath() + "/dosdevices/" + name);
+    struct stat info;
+    if (!root.empty() && (stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) root.clear();
+    std::lock_guard<std::mutex> guard(gDriveMutex);
+    gDriveRoots[letter - 'A'] = root;
+    return root;
+}
+
+// A drive type set by hand, as Wine keeps it: "Software\Wine\Drives", value "d:" = "cdrom", "floppy", "hd",
+// "network" or "ramdisk".
+bool DriveTypeSetting(char letter, DriveType* type) {
+    const Handle key = RegOpenKey("Software\\Wine\\Drives", false);
+    if (key == kNoHandle) return false;
+    const char name[3] = {static_cast<char>(letter - 'A' + 'a'), ':', 0};
+    char value[16] = {};
+    uint32_t kind = kRegNone;
+    uint32_t size = sizeof value - 1;
+    const bool found = RegQueryValue(key, name, &kind, value, &size) && kind == kRegString && size < sizeof value;
+    RegCloseKey(key);
+    if (!found) return false;
+    static const struct {
+        const char* name;
+        DriveType type;
+    } kTypes[] = {{"hd", DriveType::Fixed},
+                  {"network", DriveType::Remote},
+                  {"floppy", DriveType::Removable},
+                  {"cdrom", DriveType::CdRom},
+                  {"ramdisk", DriveType::RamDisk}};
+    for (const auto& known : kTypes) {
+        if (EqualNoCase(value, known.name)) {
+            *type = known.type;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Lexical clean-up of an absolute host path: no empty, "." or ".." components.
 std::string NormalizeHost(const std::string& path) {
     std::vector<std::string> parts;
@@ -134,12 +176,7 @@ std::string DriveRoot(char letter) {
         std::lock_guard<std::mutex> guard(gDriveMutex);
         if (!gDriveRoots[letter - 'A'].empty()) return gDriveRoots[letter - 'A'];
     }
-    const char name[3] = {static_cast<char>(letter - 'A' + 'a'), ':', 0};
-    const std::string root = RealPath(PrefixPath() + "/dosdevices/" + name);
-    if (root.empty()) return root;
-    std::lock_guard<std::mutex> guard(gDriveMutex);
-    gDriveRoots[letter - 'A'] = root;
-    return root;
+    return CurrentDriveRoot(letter);
 }
 
 bool IsDriveRootPath(const std::string& winPath) {
@@ -293,9 +330,7 @@ std::vector<char> DriveLetters() {
     while (const dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
         if (!IsLetter(name[0]) || name[1] != ':' || name[2] != 0) continue;
-        struct stat info;
-        if (stat((folder + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            letters.push_back(UpperAscii(name[0]));
+        if (!posix::CurrentDriveRoot(UpperAscii(name[0])).empty()) letters.push_back(UpperAscii(name[0]));
     }
     closedir(dir);
     std::sort(letters.begin(), letters.end());
@@ -306,8 +341,10 @@ std::vector<char> DriveLetters() {
 DriveType GetDriveType(const char* root) {
     if (!root || !IsLetter(root[0]) || (root[1] != 0 && root[1] != ':')) return DriveType::NoRootDir;
     const char letter = UpperAscii(root[0]);
-    const std::string host = DriveRoot(letter);
+    const std::string host = posix::CurrentDriveRoot(letter);
     if (host.empty()) return DriveType::NoRootDir;
+    DriveType type;
+    if (posix::DriveTypeSetting(letter, &type)) return type;
     if (letter == 'C' || letter == 'Z') return DriveType::Fixed;
     struct statfs info;
     if (statfs(host.c_str(), &info) != 0) return DriveType::Unknown;
