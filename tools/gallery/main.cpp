@@ -69,6 +69,7 @@ struct Gallery {
     c_GUIB_Label* listCurrent = nullptr;
     c_GUIB_Label* answer = nullptr;
     c_GUIB_Label* folderPath = nullptr;
+    c_GUIB_Object* backdrop = nullptr;
     c_GUIB_ProgressBar* running = nullptr;
     int repeats = 0;
     bool quit = false;
@@ -119,6 +120,7 @@ void ShowNumber(c_GUIB_Label* label, const char* what, long value) {
 
 uint32_t OnMessageAnswered(c_GUIB_Object*, GUIB_Param, uint32_t code, GUIB_Param a, GUIB_Param) {
     if (code != GUIB_EV_MESSAGEBOX_ANSWER) return 0;
+    g.backdrop->SetFocus();  // the closing box gives the keys back, so that Esc ends the gallery again
     const char* names[] = {"OK", "Yes", "No", "Cancel"};
     for (int i = 0; i < 4; ++i)
         if (a == (1u << i)) {
@@ -233,6 +235,7 @@ void BuildGallery() {
     back->SetBackground(&background);
     back->SetFlags(GUIB_OF_FOCUSABLE);  // panels are not focusable by themselves
     back->SetFocus();
+    g.backdrop = back;
 
     // Buttons: live, so hover and press them; one with an icon, one disabled, one that auto-repeats.
     Heading(20, 12, "Buttons");

@@ -1,0 +1,167 @@
+// The toolkit gallery in a real window under a virtual X server, with the skin and fonts of the demo media: the
+// message box shows over everything and goes with Esc, a hovered button changes its face and nothing else, a check
+// box toggles under a click, progress bars fill in proportion, the tree opens, and Esc on the gallery ends it.
+// The screenshots are kept in the build folder for a person to look at.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/media/testmedia.h"
+#include "support/programs.h"
+#include "support/testsupport.h"
+
+namespace {
+
+// A screenshot as 8-bit RGB, read from a binary PPM file.
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    bool Load(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::string magic;
+        int maxValue = 0;
+        in >> magic >> width >> height >> maxValue;
+        in.get();
+        if (magic != "P6" || width <= 0 || height <= 0 || maxValue != 255) return false;
+        rgb.resize(size_t(width) * size_t(height) * 3);
+        in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+        return bool(in);
+    }
+    uint32_t At(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+        const unsigned char* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+        return 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+    }
+};
+
+std::string BuildDir() {
+    const char* dir = std::getenv("SETUP_BUILD_DIR");
+    return dir ? dir : "";
+}
+
+class GalleryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool", "import"})
+            if (!testsupport::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+        if (BuildDir().empty()) GTEST_SKIP() << "SETUP_BUILD_DIR is not set";
+        std::string problem;
+        media = testsupport::MakeTempDir() + "/media";
+        ASSERT_FALSE(testmedia::MkmediaDemo(media, &problem).empty()) << problem;
+        shots = BuildDir() + "/screenshots/gallery";
+        std::filesystem::create_directories(shots);
+        display = std::make_unique<testsupport::VirtualDisplay>();
+        ASSERT_TRUE(display->Ready()) << "Xvfb did not start";
+    }
+
+    // Runs xdotool with the test's display.
+    std::string Xdotool(std::vector<std::string> args) {
+        args.insert(args.begin(), "xdotool");
+        return testsupport::Capture(WithDisplay(args));
+    }
+    std::vector<std::string> WithDisplay(const std::vector<std::string>& args) {
+        std::vector<std::string> all{"env", "DISPLAY=" + display->Name()};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
+    }
+    Screenshot Shoot(const std::string& name) {
+        const std::string path = shots + "/" + name + ".ppm";
+        testsupport::Capture(WithDisplay({"import", "-window", "root", "-depth", "8", "ppm:" + path}));
+        testsupport::Capture(WithDisplay({"convert", "ppm:" + path, shots + "/" + name + ".png"}));
+        Screenshot shot;
+        EXPECT_TRUE(shot.Load(path)) << name;
+        return shot;
+    }
+    // Moves the pointer to a point of the gallery and lets the next frames show the change.
+    void MoveTo(int x, int y) {
+        Xdotool({"mousemove", std::to_string(left + x), std::to_string(top + y)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    void ClickAt(int x, int y) {
+        Xdotool({"mousemove", std::to_string(left + x), std::to_string(top + y), "click", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    uint32_t At(const Screenshot& shot, int x, int y) const { return shot.At(left + x, top + y); }
+
+    std::string media, shots;
+    std::unique_ptr<testsupport::VirtualDisplay> display;
+    int left = 0, top = 0;
+};
+
+TEST_F(GalleryTest, EveryWidgetShowsAndAnswersThePointerAndKeys) {
+    testsupport::Child gallery = testsupport::Spawn(
+        {BuildDir() + "/tools/gallery/gallery", media},
+        {"DISPLAY=" + display->Name(), "SDL_VIDEODRIVER=x11", "WINEPREFIX=" + testsupport::MakeTempDir()});
+    ASSERT_TRUE(gallery.startError.empty()) << gallery.startError;
+
+    const std::string window = Xdotool({"search", "--sync", "--name", "^Toolkit gallery$"});
+    ASSERT_FALSE(window.empty());
+    std::map<std::string, int> geometry;
+    std::stringstream shell(Xdotool({"getwindowgeometry", "--shell", window.substr(0, window.find('\n'))}));
+    for (std::string line; std::getline(shell, line);)
+        if (line.find('=') != std::string::npos)
+            geometry[line.substr(0, line.find('='))] = atoi(line.substr(line.find('=') + 1).c_str());
+    left = geometry["X"];
+    top = geometry["Y"];
+    EXPECT_EQ(geometry["WIDTH"], 1000);
+    EXPECT_EQ(geometry["HEIGHT"], 470);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+    // The message box lies over the middle of the gallery; Esc answers it and it goes.
+    const Screenshot boxed = Shoot("1-message-box");
+    const uint32_t background = At(boxed, 5, 5);
+    EXPECT_NE(At(boxed, 500, 235), background);
+    Xdotool({"key", "Escape"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const Screenshot plain = Shoot("2-gallery");
+    EXPECT_EQ(At(plain, 395, 235), background);  // the strip between the columns, under the box before
+
+    // Progress bars (0 % and 42 % in the left column, 7 % and 100 % in the right): the 42 % bar is filled like the
+    // 100 % bar at 30 pixels and empty like the 0 % bar at 140 pixels, both clear of its percent text.
+    EXPECT_EQ(At(plain, 20 + 30, 318 + 9), At(plain, 200 + 30, 318 + 9));
+    EXPECT_EQ(At(plain, 20 + 140, 318 + 9), At(plain, 20 + 140, 292 + 9));
+    EXPECT_NE(At(plain, 20 + 30, 318 + 9), At(plain, 20 + 140, 318 + 9));
+
+    // Hovering the first button changes its face, and only its face.
+    const uint32_t face = At(plain, 30, 44), neighbour = At(plain, 150, 44);
+    MoveTo(75, 50);
+    const Screenshot hovered = Shoot("3-hovered-button");
+    EXPECT_NE(At(hovered, 30, 44), face);
+    EXPECT_EQ(At(hovered, 150, 44), neighbour);
+    MoveTo(600, 450);
+    EXPECT_EQ(At(Shoot("4-left-button"), 30, 44), face);
+
+    // A click on the first check box's box draws its cross (the box is centred on the first text line).
+    const Screenshot before = Shoot("5-check-box-clear");
+    ClickAt(405, 48);
+    const Screenshot checked = Shoot("6-check-box-checked");
+    int changed = 0;
+    for (int y = 40; y < 58; ++y)
+        for (int x = 400; x < 412; ++x) changed += At(before, x, y) != At(checked, x, y);
+    EXPECT_GT(changed, 4);
+
+    // Opening the top folder of the tree by its icon shows its rows below it.
+    const Screenshot closed = Shoot("7-tree-closed");
+    ClickAt(712, 49);
+    const Screenshot opened = Shoot("8-tree-opened");
+    int rowsChanged = 0;
+    for (int y = 80; y < 150; ++y) rowsChanged += At(closed, 760, y) != At(opened, 760, y);
+    EXPECT_GT(rowsChanged, 10);
+
+    // Esc on the gallery itself ends it.
+    Xdotool({"key", "Escape"});
+    const testsupport::ProgramRun run = testsupport::Finish(gallery, 5000);
+    EXPECT_FALSE(run.stillRunning) << run.err;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+}
+
+}  // namespace
