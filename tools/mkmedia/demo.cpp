@@ -105,8 +105,9 @@ bool MakeDemoSources(const std::string& folder, bool small, Inputs* inputs, std:
     }
 
     // The data file and the languages. Required space: the game and the setup's copies of itself and of its
-    // archive, for which 10 MB are allowed, rounded up to 5 MB as a publisher would.
-    constexpr uint64_t kSetupAllowance = 10;
+    // archive, rounded up to 5 MB as a publisher would. The allowance for the setup covers its debugging and
+    // sanitizer builds too (about 20 MB), which the tests ship.
+    constexpr uint64_t kSetupAllowance = 48;
     const uint64_t megabytes = ((installed >> 20) + 1 + kSetupAllowance + 4) / 5 * 5;
     auto fill = [&](const std::string& text) {
         return Utf8ToWestern(Replace(Replace(text, "@DISK_COUNT@", std::to_string(kDemoDisks)), "@REQUIRED_MB@",
