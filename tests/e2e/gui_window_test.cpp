@@ -149,7 +149,7 @@ class VirtualDisplay {
             const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
             if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
-            m_Name = ":" + std::to_string(number);
+            m_Name = std::string(1, ':').append(std::to_string(number));
             m_Pid = Start({"Xvfb", m_Name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, nullptr);
             for (int i = 0; i < 250 && m_Pid > 0; ++i) {
                 if (access(socket.c_str(), F_OK) == 0) return;

@@ -18,9 +18,11 @@ std::vector<GUIB_Rect> UpdateList(const c_GUIB_MasterWindow* desktop) {
 
 std::string Describe(const std::vector<GUIB_Rect>& rects) {
     std::string text;
-    for (const GUIB_Rect& r : rects)
-        text += "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-                std::to_string(r.bottom) + ")";
+    for (const GUIB_Rect& r : rects) {
+        text.append(1, '(').append(std::to_string(r.left)).append(1, ',').append(std::to_string(r.top));
+        text.append(1, ',').append(std::to_string(r.right)).append(1, ',').append(std::to_string(r.bottom));
+        text.append(1, ')');
+    }
     return text;
 }
 

@@ -16,6 +16,13 @@ namespace cbftool {
 
 namespace {
 
+// A path in single quotes for messages.
+std::string Quoted(const fs::path& path) {
+    std::string text(1, '\'');
+    text.append(path.string()).append(1, '\'');
+    return text;
+}
+
 struct InputFile {
     std::string name;  // relative path with backslashes
     fs::path path;
@@ -42,14 +49,14 @@ bool Walk(const std::string& folder, const std::function<bool(const std::string&
         for (const fs::path& part : relative) {
             std::string component = part.string();
             if (component.find('\\') != std::string::npos) {
-                Fail("'" + it->path().string() + "': a backslash in a file name cannot be stored in an archive");
+                Fail(Quoted(it->path()) + ": a backslash in a file name cannot be stored in an archive");
                 return false;
             }
             if (!name.empty()) name += '\\';
             name += component;
         }
         if (name.size() > 259) {
-            Fail("'" + it->path().string() + "': member name longer than 259 characters");
+            Fail(Quoted(it->path()) + ": member name longer than 259 characters");
             return false;
         }
         std::string upper = name;
