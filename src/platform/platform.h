@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,13 @@ void SetCrashFilter(CrashFilter filter);  // null removes it
 void CrashJournalWrite(const char* keyPath, const char* valueName, uint32_t type, const void* data, uint32_t size);
 // Async-signal-safe: closes the instance lock.
 void CrashCloseInstanceLock(Handle lock);
+
+// Threads the program starts. Each has a stack of its own for the crash filter, so that a fault on it, a stack
+// overflow included, still reaches the filter. StartThread answers null when no thread can be started; JoinThread
+// waits until the thread has ended and frees it.
+struct Thread;
+Thread* StartThread(std::function<void()> body);
+void JoinThread(Thread* thread);
 
 struct LocalTime {
     int year, month, day, hour, minute, second, milliseconds;

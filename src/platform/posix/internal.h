@@ -78,6 +78,25 @@ std::string CurrentBootId();
 // Journal file the crash filter appends registry values to, as a path usable from a signal handler.
 const char* CrashJournalPath();
 
+// A stack of its own for the crash handler on the calling thread, so that a fault that has used up the thread's
+// stack can still be reported. Held by every thread the program starts for its whole run; its end gives the
+// memory back and puts the thread's earlier handler stack back.
+class CrashStack {
+  public:
+    CrashStack();
+    ~CrashStack();
+    CrashStack(const CrashStack&) = delete;
+    CrashStack& operator=(const CrashStack&) = delete;
+
+  private:
+    void* memory_ = nullptr;  // guard page, then the stack
+    size_t size_ = 0;
+    bool installed_ = false;
+    void* previousBase_ = nullptr;
+    size_t previousSize_ = 0;
+    int previousFlags_ = 0;
+};
+
 // Windows code page 1252 <-> UTF-16.
 uint16_t AnsiToUtf16(unsigned char c);
 unsigned char Utf16ToAnsi(uint16_t unit);  // '?' when the character has no 8-bit form
