@@ -163,6 +163,27 @@ TEST(PlatformFind, MatchesNamesByTheSystemWildcardRules) {
         {"", "*", true},
         {"a.b.c", "*.c", true},
         {"a.b.c", "*.b", false},
+        // "*." at the end takes only names without a dot.
+        {"readme", "*.", true},
+        {"data.txt", "*.", false},
+        {"a.b.c", "*.", false},
+        {"readme", "r*.", true},
+        // '?' also matches nothing at the end of the name or before a dot, but never a dot itself.
+        {"a", "a?", true},
+        {"ab", "a?", true},
+        {"abc", "a?", false},
+        {"a.txt", "a?.txt", true},
+        {"ab.txt", "a?.txt", true},
+        {"a", "a??", true},
+        {"a.b", "a?b", false},
+        {"readme", "readme.?", true},
+        {"a.b", "a.?", true},
+        {"a.bc", "a.?", false},
+        // A dot left at the end of a mask goes, as the system drops trailing dots from names.
+        {"readme", "readme.", true},
+        {"readme.txt", "readme.", false},
+        {"data.txt", "*.*", true},
+        {"a.b.c", "a.*", true},
     };
     for (const WildcardCase& c : cases)
         EXPECT_EQ(plat::WildcardMatchSystem(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
