@@ -4,6 +4,7 @@
 // the backend maps them to host paths.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -90,9 +91,17 @@ bool FileMove(const char* from, const char* to);  // replaces an existing target
 bool FileCopy(const char* from, const char* to, bool failIfExists);
 
 bool FolderCreate(const char* winPath);  // one level; false when it exists or cannot be made
-bool FolderRemove(const char* winPath);  // empty folders only
+bool FolderRemove(const char* winPath);  // empty folders only, and links to folders (the link alone)
 bool IsFolder(const char* winPath);
 bool Exists(const char* winPath);
+
+// What a path leads to, links followed: two paths have equal ids exactly when they reach the same file or folder.
+struct FileId {
+    uint64_t volume;
+    uint64_t index;
+    auto operator<=>(const FileId&) const = default;
+};
+bool GetFileId(const char* winPath, FileId* id);  // false when the path leads nowhere
 
 // Attribute bits, with the values the program's data and callers use.
 enum : uint32_t {
@@ -102,7 +111,8 @@ enum : uint32_t {
     kAttrDirectory = 0x10,
     kAttrArchive = 0x20,
     kAttrNormal = 0x80,
-    kAttrReparsePoint = 0x400,  // a symbolic link: never followed when deleting
+    kAttrReparsePoint = 0x400,  // a symbolic link (with kAttrDirectory when it leads to a folder): never followed
+                                // when deleting
 };
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 uint32_t GetAttributes(const char* winPath);  // kInvalidAttributes when missing

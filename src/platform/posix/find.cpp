@@ -40,7 +40,7 @@ bool Fill(const std::string& folder, const std::string& name, FindData* data) {
     const std::string path = (folder == "/" ? "" : folder) + "/" + name;
     if (lstat(path.c_str(), &info) != 0) return false;
     data->name = name;
-    data->attributes = AttributesOf(info, name);
+    data->attributes = AttributesOf(info, path);
     data->size = S_ISREG(info.st_mode) ? static_cast<uint64_t>(info.st_size) : 0;
     data->writeTime = info.st_mtim.tv_sec < 0 ? 0 : static_cast<uint64_t>(info.st_mtim.tv_sec);
     return true;

@@ -62,8 +62,8 @@ std::string FullWindowsPath(const char* winPath);
 
 // Windows path of the user's folder ("C:\\users\\<name>").
 std::string UserFolder();
-// Attribute bits of a host entry from its lstat() and its name.
-uint32_t AttributesOf(const struct stat& info, const std::string& name);
+// Attribute bits of a host entry from its lstat() and its host path.
+uint32_t AttributesOf(const struct stat& info, const std::string& hostPath);
 // Host path of a file in the prefix.
 std::string PrefixFile(const char* name);
 // Creates the host folder and its missing parents.
