@@ -57,7 +57,11 @@ std::string MakeDataFile(size_t bytes, int* englishLines, int* defines) {
     *englishLines = 0;
     for (int block = 0; file.size() < bytes; ++block) {
         const int id = block % 1000;
-        file += "#" + std::to_string(id) + ":   /* id " + std::to_string(id) + " */\r\n";
+        file.append(1, '#')
+            .append(std::to_string(id))
+            .append(":   /* id ")
+            .append(std::to_string(id))
+            .append(" */\r\n");
         for (const char* language : kLanguages) {
             file += "#";
             file += language;
@@ -136,7 +140,7 @@ void BM_KeyedListDefines(benchmark::State& state) {
     for (auto _ : state) {
         KeyedList* list = KL_Create([](uint32_t, void*) { return 1; }, 0);
         for (int i = 0; i < count; ++i) {
-            const std::string name = "D" + std::to_string(i);
+            const std::string name = std::string(1, 'D').append(std::to_string(i));
             if (KL_FindName(list, name.c_str(), nullptr, nullptr) == SYS_OK) state.SkipWithError("duplicate");
             KL_Add(list, static_cast<uint32_t>(i + 1), nullptr, KL_TAIL);
             KL_SetName(list, static_cast<uint32_t>(i + 1), name.c_str());

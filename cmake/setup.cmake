@@ -1,6 +1,11 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-set(SETUP_WARNINGS -Wall -Wextra -Werror)
+# Warnings are errors only when asked (the test script and developers do): a newer or other compiler that finds a
+# new warning must not break a user's or packager's build.
+set(SETUP_WARNINGS -Wall -Wextra)
+if(SETUP_WERROR)
+  list(APPEND SETUP_WARNINGS -Werror)
+endif()
 
 # setup_library(NAME DEPS...): a static library of every .cpp in the current folder (not subfolders),
 # linked only to the libraries named.

@@ -3,6 +3,8 @@
 // BF_FindNext. The region never moves, so handed-out names stay valid; a hash table of the names already written
 // keeps the duplicate test cheap while the first source to list a name still decides its place.
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -119,11 +121,20 @@ void CollectArchives(Collector& out, const char* pattern, bool recurse) {
     }
 }
 
-// Scans the current folder: with recursion, first each subfolder (not beginning with a dot), then the files of
-// this folder that match the mask, each as prefix + name in upper case.
-void ScanFolder(Collector& out, const std::string& prefix, const char* mask, bool recurse) {
+// The folders of one recursive scan, by what they are rather than by the path that reached them: those on the
+// way down from the scanned folder, where a link back to one of them would loop, and how often each was entered,
+// so that links which reach one folder again and again (each doubling the paths below) cannot multiply the work.
+struct FolderWalk {
+    static constexpr int kMaxVisits = 16;
+    std::set<plat::FileId> open;
+    std::map<plat::FileId, int> visits;
+};
+
+// Scans the current folder: with recursion, first each subfolder (not beginning with a dot; folder links
+// included), then the files of this folder that match the mask, each as prefix + name in upper case.
+void ScanFolder(Collector& out, const std::string& prefix, const char* mask, FolderWalk* walk) {
     plat::FindData data;
-    if (recurse) {
+    if (walk) {
         plat::Handle search = plat::FindFirst("*.*", &data);
         if (search != plat::kNoHandle) {
             std::string here = plat::CurrentDirectory();
@@ -132,8 +143,15 @@ void ScanFolder(Collector& out, const std::string& prefix, const char* mask, boo
                 // Names are bounded, which also bounds the depth of a folder tree that loops through links.
                 std::string inner = prefix + data.name + "\\";
                 if (inner.size() >= kPathBuffer) continue;
+                plat::FileId id;
+                if (!plat::GetFileId(data.name.c_str(), &id) || walk->open.count(id) ||
+                    walk->visits[id] >= FolderWalk::kMaxVisits)
+                    continue;
                 if (!plat::SetCurrentDirectory(data.name.c_str())) continue;
-                ScanFolder(out, inner, mask, recurse);
+                ++walk->visits[id];
+                walk->open.insert(id);
+                ScanFolder(out, inner, mask, walk);
+                walk->open.erase(id);
                 plat::SetCurrentDirectory(here.c_str());
             } while (plat::FindNext(search, &data));
             plat::FindClose(search);
@@ -158,7 +176,10 @@ void CollectFolder(Collector& out, const char* pattern, bool recurse) {
         if (folder.size() > 1 && !(folder.size() == 3 && folder[1] == ':')) folder.pop_back();
         if (!plat::SetCurrentDirectory(folder.c_str())) return;
     }
-    ScanFolder(out, std::string(pattern, folderLength), pattern + folderLength, recurse);
+    FolderWalk walk;
+    plat::FileId start;
+    if (recurse && plat::GetFileId(plat::CurrentDirectory().c_str(), &start)) walk.open.insert(start);
+    ScanFolder(out, std::string(pattern, folderLength), pattern + folderLength, recurse ? &walk : nullptr);
     plat::SetCurrentDirectory(saved.c_str());
 }
 

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "bigfile/bigfile.h"
 #include "engine/engine.h"
@@ -249,17 +248,17 @@ uint32_t CopyThread(void* parameters) {
     return 1;
 }
 
+// Started through the platform, so that a fault while copying still leaves the crash record.
 struct CopyWorker {
-    std::thread thread;
+    plat::Thread* thread;
 };
 
 CopyWorker* CopyThreadStart(CopyParams* params) {
     if (!params) return nullptr;
-    auto* worker = new (std::nothrow) CopyWorker;
+    auto* worker = new (std::nothrow) CopyWorker{nullptr};
     if (!worker) return nullptr;
-    try {
-        worker->thread = std::thread([params] { CopyThread(params); });
-    } catch (...) {
+    worker->thread = plat::StartThread([params] { CopyThread(params); });
+    if (!worker->thread) {
         delete worker;
         return nullptr;
     }
@@ -268,7 +267,7 @@ CopyWorker* CopyThreadStart(CopyParams* params) {
 
 void CopyThreadJoin(CopyWorker* worker) {
     if (!worker) return;
-    if (worker->thread.joinable()) worker->thread.join();
+    plat::JoinThread(worker->thread);
     delete worker;
 }
 

@@ -28,6 +28,13 @@ bool IsKept(const std::string& name, const char* const* keep, int keepCount) {
     return false;
 }
 
+// Removes a symbolic link the way the system removes one, a folder link as a folder and any other as a file: the
+// link goes, what it leads to stays. A link already gone counts as removed.
+bool RemoveLink(const std::string& path, uint32_t attributes) {
+    if (attributes & plat::kAttrDirectory) return plat::FolderRemove(path.c_str()) || !plat::Exists(path.c_str());
+    return plat::FileDelete(path.c_str()) != plat::Result::Failed;
+}
+
 // Deletes the folder `path` (no trailing backslash) with everything below it, except the direct subfolders named
 // in the keep list. Symbolic links are removed themselves and never entered.
 bool DeleteTree(const std::string& path, bool clearReadOnly, const char* const* keep, int keepCount) {
@@ -62,7 +69,9 @@ bool DeleteTree(const std::string& path, bool clearReadOnly, const char* const* 
         if (clearReadOnly && !isLink && (entry.attributes & plat::kAttrReadOnly) &&
             !plat::SetAttributes(full.c_str(), entry.attributes & ~plat::kAttrReadOnly))
             ok = false;
-        if (!isLink && (entry.attributes & plat::kAttrDirectory)) {
+        if (isLink) {
+            if (!RemoveLink(full, entry.attributes)) ok = false;
+        } else if (entry.attributes & plat::kAttrDirectory) {
             if (IsKept(entry.name, keep, keepCount)) continue;
             if (!DeleteTree(full, true, nullptr, 0)) ok = false;
         } else if (plat::FileDelete(full.c_str()) == plat::Result::Failed) {
@@ -114,7 +123,7 @@ int DeleteFolder(const char* path, int clearReadOnly, const char* const* keep, i
     const uint32_t attributes = plat::GetAttributes(folder.c_str());
     if (attributes == plat::kInvalidAttributes) return 0;
     // A folder that is really a symbolic link goes as a link; what it points at is not touched.
-    if (attributes & plat::kAttrReparsePoint) return plat::FileDelete(folder.c_str()) == plat::Result::Ok ? 1 : 0;
+    if (attributes & plat::kAttrReparsePoint) return RemoveLink(folder, attributes) ? 1 : 0;
     if (!(attributes & plat::kAttrDirectory)) return 0;
     return DeleteTree(folder, clearReadOnly != 0, keep, keepCount) ? 1 : 0;
 }

@@ -23,9 +23,8 @@ bool SameLetters(const char* a, const char* b) {
 int ImageTypeFromExt(const char* extension) {
     if (!extension) return IMAGE_TYPE_NONE;
     if (SameLetters(extension, "bmp")) return IMAGE_TYPE_BMP;
-    // "jepg" is the spelling the toolkit always accepted; "jpeg" is the one people write.
-    if (SameLetters(extension, "jpg") || SameLetters(extension, "jepg") || SameLetters(extension, "jpeg"))
-        return IMAGE_TYPE_JPEG;
+    // "jepg" is the spelling the toolkit always accepted; "jpeg" is not one of its extensions.
+    if (SameLetters(extension, "jpg") || SameLetters(extension, "jepg")) return IMAGE_TYPE_JPEG;
     if (SameLetters(extension, "tga")) return IMAGE_TYPE_TGA;
     return IMAGE_TYPE_NONE;
 }

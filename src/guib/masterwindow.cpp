@@ -1,10 +1,43 @@
 // The desktop: window output, the frame update, the update list and the root's answers to notifications.
 #include "guib/masterwindow.h"
 
+#include <vector>
+
 #include "guib/manager.h"
 #include "platform/window.h"
 
 namespace {
+
+// What the desktop shows where no visible object lies.
+constexpr uint32_t kDesktopBackground = 0xFF000000u;
+
+// Replaces each rectangle of `parts` by its pieces outside `cut` (up to four bands).
+void CutAway(std::vector<GUIB_Rect>* parts, const GUIB_Rect& cut) {
+    std::vector<GUIB_Rect> kept;
+    for (const GUIB_Rect& r : *parts) {
+        GUIB_Rect overlap = r;
+        if (!IntersectRect(&overlap, &cut)) {
+            kept.push_back(r);
+            continue;
+        }
+        if (r.top < overlap.top) kept.push_back(GUIB_Rect{r.left, r.top, r.right, overlap.top});
+        if (overlap.bottom < r.bottom) kept.push_back(GUIB_Rect{r.left, overlap.bottom, r.right, r.bottom});
+        if (r.left < overlap.left) kept.push_back(GUIB_Rect{r.left, overlap.top, overlap.left, overlap.bottom});
+        if (overlap.right < r.right) kept.push_back(GUIB_Rect{overlap.right, overlap.top, r.right, overlap.bottom});
+    }
+    parts->swap(kept);
+}
+
+// True when some pixel of the rectangle (inside the bitmap) is not the background.
+bool HoldsOtherThanBackground(const c_GUIB_Bitmap& bitmap, const GUIB_Rect& rect) {
+    const uint32_t* pixels = bitmap.GetPixels();
+    if (!pixels) return false;
+    const size_t stride = size_t(bitmap.GetWidth());
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+        for (int32_t x = rect.left; x < rect.right; ++x)
+            if (pixels[size_t(y) * stride + size_t(x)] != kDesktopBackground) return true;
+    return false;
+}
 
 void DeliverWindowEvent(void* context, const plat::WindowEvent& event) {
     static_cast<c_GUIB_MasterWindow*>(context)->iWindowEvent(event);
@@ -30,9 +63,9 @@ c_GUIB_MasterWindow::c_GUIB_MasterWindow(const GUIB_CreateInfo* info) : c_GUIB_O
     m_Flags |= GUIB_OF_ACTIVATABLE;
     m_TimerBase = GetTicks();
     m_DeletionQueue = KL_Create(nullptr, 0);
-    // Where no visible object lies nothing ever paints; start from opaque black there.
+    // Where no visible object lies the desktop shows its background.
     if (m_Surface) {
-        m_Surface->SetDrawColor(0xFF000000u);
+        m_Surface->SetDrawColor(kDesktopBackground);
         m_Surface->FillRect(m_Local);
     }
 }
@@ -145,6 +178,12 @@ void c_GUIB_MasterWindow::iDrawUpdateList() {
     const GUIB_Rect origin{0, 0, m_Local.right, m_Local.bottom};
     for (GUIB_UpdateRect* item = list; item; item = item->next) {
         const GUIB_Rect rect{item->left, item->top, item->right, item->bottom};
+        // Composed afresh from the background up: what lay there before (an object since hidden or moved, or the
+        // last blend of a translucent one) is not blended over again.
+        if (m_Surface) {
+            m_Surface->SetDrawColor(kDesktopBackground);
+            m_Surface->FillRect(rect);
+        }
         GUIB_DrawTarget target{m_Surface, rect, rect};
         BroadcastToChildren(GUIM_DRAW, GUIB_Param(&target), GUIB_Param(&origin), GUIB_BC_SKIPHIDDEN | GUIB_BC_REVERSE);
         iPresentRect(rect);
@@ -219,6 +258,23 @@ void c_GUIB_MasterWindow::iAddUpdate(const GUIB_Rect& rect) {
     m_UpdateTail = item;
 }
 
+// The parts of an invalidated area that no visible object covers are recomposed only when the surface still
+// holds something other than the background there (an object hidden, moved or closed since): the bare desktop
+// is then cleared again, and an area that is already bare costs no transfer.
+void c_GUIB_MasterWindow::iAddBareParts(const GUIB_Rect& area) {
+    if (!m_Surface) return;
+    std::vector<GUIB_Rect> parts{area};
+    for (const KeyedListItem* item = m_Children ? m_Children->head : nullptr; item; item = item->next) {
+        const auto* child = static_cast<const c_GUIB_Object*>(item->data);
+        if (!child->IsVisible()) continue;
+        CutAway(&parts, GUIB_Rect{child->GetX(), child->GetY(), child->GetX() + child->GetWidth(),
+                                  child->GetY() + child->GetHeight()});
+        if (parts.empty()) return;
+    }
+    for (const GUIB_Rect& part : parts)
+        if (HoldsOtherThanBackground(*m_Surface, part)) iAddUpdate(part);
+}
+
 void c_GUIB_MasterWindow::iFreeUpdateList() {
     while (m_UpdateHead) {
         GUIB_UpdateRect* next = m_UpdateHead->next;
@@ -279,6 +335,7 @@ uint32_t c_GUIB_MasterWindow::OnMessage(uint32_t code, GUIB_Param a, GUIB_Param 
             const GUIB_Rect origin{0, 0, m_Local.right, m_Local.bottom};
             BroadcastToChildren(GUIM_COLLECT, GUIB_Param(&target), GUIB_Param(&origin),
                                 GUIB_BC_SKIPHIDDEN | GUIB_BC_REVERSE);
+            iAddBareParts(r);
             return 0;
         }
         case GUIM_CLOSE: {

@@ -92,6 +92,7 @@ class c_GUIB_MasterWindow : public c_GUIB_Object {
     void iCloseOutput();
     void iFreeUpdateList();
     void iAddUpdate(const GUIB_Rect& rect);
+    void iAddBareParts(const GUIB_Rect& area);
 
     plat::Window* m_Window = nullptr;
     uint32_t m_OutputMode = 0;

@@ -4,8 +4,10 @@
 // the backend maps them to host paths.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,9 +94,17 @@ bool FileMove(const char* from, const char* to);  // replaces an existing target
 bool FileCopy(const char* from, const char* to, bool failIfExists);
 
 bool FolderCreate(const char* winPath);  // one level; false when it exists or cannot be made
-bool FolderRemove(const char* winPath);  // empty folders only
+bool FolderRemove(const char* winPath);  // empty folders only, and links to folders (the link alone)
 bool IsFolder(const char* winPath);
 bool Exists(const char* winPath);
+
+// What a path leads to, links followed: two paths have equal ids exactly when they reach the same file or folder.
+struct FileId {
+    uint64_t volume;
+    uint64_t index;
+    auto operator<=>(const FileId&) const = default;
+};
+bool GetFileId(const char* winPath, FileId* id);  // false when the path leads nowhere
 
 // Attribute bits, with the values the program's data and callers use.
 enum : uint32_t {
@@ -104,7 +114,8 @@ enum : uint32_t {
     kAttrDirectory = 0x10,
     kAttrArchive = 0x20,
     kAttrNormal = 0x80,
-    kAttrReparsePoint = 0x400,  // a symbolic link: never followed when deleting
+    kAttrReparsePoint = 0x400,  // a symbolic link (with kAttrDirectory when it leads to a folder): never followed
+                                // when deleting
 };
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 uint32_t GetAttributes(const char* winPath);  // kInvalidAttributes when missing
@@ -181,6 +192,13 @@ void SetCrashFilter(CrashFilter filter);  // null removes it
 void CrashJournalWrite(const char* keyPath, const char* valueName, uint32_t type, const void* data, uint32_t size);
 // Async-signal-safe: closes the instance lock.
 void CrashCloseInstanceLock(Handle lock);
+
+// Threads the program starts. Each has a stack of its own for the crash filter, so that a fault on it, a stack
+// overflow included, still reaches the filter. StartThread answers null when no thread can be started; JoinThread
+// waits until the thread has ended and frees it.
+struct Thread;
+Thread* StartThread(std::function<void()> body);
+void JoinThread(Thread* thread);
 
 struct LocalTime {
     int year, month, day, hour, minute, second, milliseconds;

@@ -70,14 +70,16 @@ void iAppendPadded(std::u16string* out, const std::u16string& text, const Spec& 
     if (left) out->append(pad, u' ');
 }
 
-// Rebuilds the narrow conversion and lets the C library format a number, then widens byte by byte.
+// Rebuilds the narrow conversion with the length modifier that fits the value's type and lets the C library
+// format the number, then widens byte by byte.
 template <typename T>
-void iAppendNumber(std::u16string* out, const Spec& spec, T value) {
-    std::string format = "%" + spec.flags;
-    if (spec.width >= 0) format += std::to_string(spec.width);
-    if (spec.precision >= 0) format += "." + std::to_string(spec.precision);
-    format += spec.length;
-    format += static_cast<char>(spec.conversion);
+void iAppendNumber(std::u16string* out, const Spec& spec, const char* length, T value) {
+    std::string format = "%";
+    format.append(spec.flags);
+    if (spec.width >= 0) format.append(std::to_string(spec.width));
+    if (spec.precision >= 0) format.append(1, '.').append(std::to_string(spec.precision));
+    format.append(length);
+    format.append(1, static_cast<char>(spec.conversion));
     const int needed = std::snprintf(nullptr, 0, format.c_str(), value);
     if (needed <= 0) return;
     std::string text(static_cast<size_t>(needed) + 1, '\0');
@@ -89,24 +91,20 @@ void iAppendInteger(std::u16string* out, const Spec& spec, va_list* values) {
     const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
     const std::string& l = spec.length;
     if (l == "ll" || l == "j" || l == "I64") {
-        Spec copy = spec;
-        copy.length = "ll";
         if (isSigned)
-            iAppendNumber(out, copy, va_arg(*values, long long));
+            iAppendNumber(out, spec, "ll", va_arg(*values, long long));
         else
-            iAppendNumber(out, copy, va_arg(*values, unsigned long long));
+            iAppendNumber(out, spec, "ll", va_arg(*values, unsigned long long));
     } else if (l == "l" || l == "z" || l == "t") {
-        Spec copy = spec;
-        copy.length = "l";
         if (isSigned)
-            iAppendNumber(out, copy, va_arg(*values, long));
+            iAppendNumber(out, spec, "l", va_arg(*values, long));
         else
-            iAppendNumber(out, copy, va_arg(*values, unsigned long));
+            iAppendNumber(out, spec, "l", va_arg(*values, unsigned long));
     } else {
         if (isSigned)
-            iAppendNumber(out, spec, va_arg(*values, int));
+            iAppendNumber(out, spec, l.c_str(), va_arg(*values, int));
         else
-            iAppendNumber(out, spec, va_arg(*values, unsigned int));
+            iAppendNumber(out, spec, l.c_str(), va_arg(*values, unsigned int));
     }
 }
 
@@ -199,21 +197,15 @@ int iFormat(WChar* destination, const WChar* format, va_list* values) {
             case 'g':
             case 'G':
             case 'a':
-            case 'A': {
-                Spec copy = spec;
-                copy.length.clear();
+            case 'A':
                 if (spec.length == "L")
-                    iAppendNumber(&out, spec, va_arg(*values, long double));
+                    iAppendNumber(&out, spec, "L", va_arg(*values, long double));
                 else
-                    iAppendNumber(&out, copy, va_arg(*values, double));
+                    iAppendNumber(&out, spec, "", va_arg(*values, double));
                 break;
-            }
-            case 'p': {
-                Spec copy = spec;
-                copy.length.clear();
-                iAppendNumber(&out, copy, va_arg(*values, void*));
+            case 'p':
+                iAppendNumber(&out, spec, "", va_arg(*values, void*));
                 break;
-            }
             case 'n':
                 // Writing through a caller's pointer from a format is never wanted; the argument is skipped.
                 (void)va_arg(*values, void*);

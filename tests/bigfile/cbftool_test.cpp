@@ -65,6 +65,37 @@ TEST_F(CbftoolTest, ExtractRefusesNamesOutsideTheFolderAndSaysWhich) {
     EXPECT_FALSE(fs::exists(dir + "/EVIL.TXT"));
 }
 
+// Links already in the target folder never carry a member outside it: a link at a member's own name is replaced
+// by the member, not written through, and a folder on the way that is a link leading outside is refused.
+TEST_F(CbftoolTest, ExtractNeverWritesThroughLinks) {
+    testsupport::WriteFile(dir + "/outside/victim.txt", "precious");
+    testsupport::WriteFile(dir + "/out/Inner/kept.txt", "k");
+    fs::create_directories(dir + "/out/DATA");
+    fs::create_symlink(dir + "/outside/victim.txt", dir + "/out/README.TXT");
+    fs::create_symlink(dir + "/outside/victim.txt", dir + "/out/DATA/MAP.DAT");
+    fs::create_directory_symlink("Inner", dir + "/out/ALIAS");
+    bftest::WriteArchive(dir + "/a.cbf", {{"README.TXT", "member"}, {"DATA\\MAP.DAT", "map"}, {"ALIAS\\NEW.TXT", "n"}});
+    ASSERT_EQ(Run("extract " + dir + "/a.cbf " + dir + "/out"), 0) << errors;
+    EXPECT_EQ(testsupport::ReadFile(dir + "/outside/victim.txt"), "precious");
+    EXPECT_FALSE(fs::is_symlink(dir + "/out/README.TXT"));
+    EXPECT_EQ(testsupport::ReadFile(dir + "/out/README.TXT"), "member");
+    EXPECT_EQ(testsupport::ReadFile(dir + "/out/DATA/MAP.DAT"), "map");
+    EXPECT_EQ(testsupport::ReadFile(dir + "/out/Inner/NEW.TXT"), "n");  // a link that stays inside is fine
+    for (const auto& entry : fs::directory_iterator(dir + "/out"))      // no temporary file is left behind
+        EXPECT_TRUE(entry.path().filename() == "README.TXT" || entry.path().filename() == "DATA" ||
+                    entry.path().filename() == "Inner" || entry.path().filename() == "ALIAS")
+            << entry.path();
+
+    fs::create_directories(dir + "/out2");
+    fs::create_directory_symlink(dir + "/outside", dir + "/out2/SUB");
+    bftest::WriteArchive(dir + "/b.cbf", {{"SUB\\DEEP\\NEW.TXT", "new"}, {"SUB\\NEW.TXT", "new"}});
+    EXPECT_NE(Run("extract " + dir + "/b.cbf " + dir + "/out2"), 0);
+    EXPECT_NE(errors.find("through a link"), std::string::npos) << errors;
+    EXPECT_EQ(testsupport::ReadFile(dir + "/outside/victim.txt"), "precious");
+    EXPECT_FALSE(fs::exists(dir + "/outside/NEW.TXT"));
+    EXPECT_FALSE(fs::exists(dir + "/outside/DEEP"));  // not even a folder is made there
+}
+
 TEST_F(CbftoolTest, VerifyNamesTheFirstDamagedMember) {
     testsupport::WriteFile(dir + "/in/a.bin", bftest::Content(9000, 2));
     testsupport::WriteFile(dir + "/in/b.bin", bftest::Content(9000, 3));

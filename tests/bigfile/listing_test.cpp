@@ -1,5 +1,6 @@
 // Listings over archives and folders, and the archive wildcard rules.
 #include <algorithm>
+#include <filesystem>
 
 #include "bftest.h"
 
@@ -110,6 +111,47 @@ TEST_F(BigFileTest, RecursiveFolderScanPutsSubfoldersFirstWithThePatternsPrefix)
     EXPECT_EQ(List("top\\*.txt", 0), (std::vector<std::string>{"TOP\\A.TXT"}));
     EXPECT_EQ(plat::CurrentDirectory(), Win(dir + "/cwd"));  // the caller's folder is restored
     EXPECT_TRUE(List("nowhere\\*.*", 1).empty());
+}
+
+// A medium may hold links to folders: the files below them are listed like any others, and links that lead back
+// to a folder being listed (itself, its parent) end the walk there instead of repeating it deeper and deeper.
+TEST_F(BigFileTest, RecursiveFolderScanEntersFolderLinksAndStopsAtLoops) {
+    namespace fs = std::filesystem;
+    testsupport::WriteFile(dir + "/cwd/Top/a.txt", "1");
+    testsupport::WriteFile(dir + "/cwd/Top/Sub/b.txt", "2");
+    testsupport::WriteFile(dir + "/cwd/Other/c.txt", "3");
+    fs::create_directory_symlink(dir + "/cwd/Other", dir + "/cwd/Top/Linked");
+    fs::create_directory_symlink(".", dir + "/cwd/Top/Self");
+    fs::create_directory_symlink("..", dir + "/cwd/Top/Sub/Up");
+    fs::create_directory_symlink("../..", dir + "/cwd/Top/Sub/Top2");
+    ASSERT_TRUE(plat::SetCurrentDirectory(Win(dir + "/cwd").c_str()));
+    Start(1);
+    EXPECT_EQ(List("top\\*.txt", 1), (std::vector<std::string>{"TOP\\LINKED\\C.TXT", "TOP\\SUB\\TOP2\\OTHER\\C.TXT",
+                                                               "TOP\\SUB\\B.TXT", "TOP\\A.TXT"}));
+    EXPECT_EQ(List("top\\*.*", 0), (std::vector<std::string>{"TOP\\A.TXT"}));  // folder links are no files
+    EXPECT_EQ(plat::CurrentDirectory(), Win(dir + "/cwd"));
+}
+
+// Every folder of this maze holds two links to the next one: the paths through it double at each step while the
+// folders do not, so the listing must bound how often it enters a folder to end at all.
+TEST_F(BigFileTest, RecursiveFolderScanOverAMazeOfLinksStaysBounded) {
+    namespace fs = std::filesystem;
+    const int depth = 24;
+    for (int i = 0; i < depth; ++i) {
+        const std::string folder = dir + "/cwd/M/L" + std::to_string(i);
+        testsupport::WriteFile(folder + "/f.txt", "x");
+        if (i + 1 == depth) continue;
+        fs::create_directory_symlink("../L" + std::to_string(i + 1), folder + "/a");
+        fs::create_directory_symlink("../L" + std::to_string(i + 1), folder + "/b");
+    }
+    ASSERT_TRUE(plat::SetCurrentDirectory(Win(dir + "/cwd").c_str()));
+    Start(1);
+    const std::vector<std::string> listed = List("m\\l0\\*.txt", 1);
+    EXPECT_LE(listed.size(), size_t(depth) * 16);
+    std::string deepest = "M\\L0\\";
+    for (int i = 1; i < depth; ++i) deepest += "A\\";
+    EXPECT_EQ(listed.front(), deepest + "F.TXT");
+    EXPECT_EQ(listed.back(), "M\\L0\\F.TXT");
 }
 
 TEST_F(BigFileTest, ListsFolder1AndFolder2) {

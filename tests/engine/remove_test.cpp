@@ -220,6 +220,12 @@ TEST_F(RemoveTest, SymbolicLinksAreRemovedNeverFollowed) {
     fs::create_directory_symlink(outside + "/precious", f + "/linked folder");
     fs::create_symlink(outside + "/single.txt", f + "/linked file");
     fs::create_directory_symlink(outside + "/precious", f + "/SAVES");
+    // Links that lead back to the folder itself and to the folder holding it: taking them would delete the
+    // neighbours, or go round for ever.
+    fs::create_directory_symlink(".", f + "/loop");
+    fs::create_directory_symlink("..", f + "/up");
+    const std::string neighbour = Host("C:\\Program Files\\Neighbour") + "/keep.txt";
+    testsupport::WriteFile(neighbour, "neighbour");
     fs::permissions(outside + "/single.txt", fs::perms::owner_write, fs::perm_options::remove);
 
     const char* keep[] = {"SAVES"};
@@ -228,6 +234,7 @@ TEST_F(RemoveTest, SymbolicLinksAreRemovedNeverFollowed) {
     EXPECT_EQ(testsupport::ReadFile(outside + "/precious/data.txt"), "precious");
     EXPECT_EQ(testsupport::ReadFile(outside + "/single.txt"), "single");
     EXPECT_EQ(fs::status(outside + "/single.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(testsupport::ReadFile(neighbour), "neighbour");
 
     fs::create_directories(Host("C:\\Program Files"));
     fs::create_directory_symlink(outside + "/precious", f);

@@ -38,7 +38,8 @@ class Probe : public c_GUIB_Object {
 
     void OnInput(uint32_t kind, const GUIB_Point* point, uint32_t state, const GUIB_Rect* clip) override {
         std::string entry = m_Name + ":in" + std::to_string(kind);
-        if (point) entry += "@" + std::to_string(point->x) + "," + std::to_string(point->y);
+        if (point)
+            entry.append(1, '@').append(std::to_string(point->x)).append(1, ',').append(std::to_string(point->y));
         Log().push_back(entry);
         lastState = state;
         if (clip) lastClip = *clip;

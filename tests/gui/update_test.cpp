@@ -18,9 +18,11 @@ std::vector<GUIB_Rect> UpdateList(const c_GUIB_MasterWindow* desktop) {
 
 std::string Describe(const std::vector<GUIB_Rect>& rects) {
     std::string text;
-    for (const GUIB_Rect& r : rects)
-        text += "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
-                std::to_string(r.bottom) + ")";
+    for (const GUIB_Rect& r : rects) {
+        text.append(1, '(').append(std::to_string(r.left)).append(1, ',').append(std::to_string(r.top));
+        text.append(1, ',').append(std::to_string(r.right)).append(1, ',').append(std::to_string(r.bottom));
+        text.append(1, ')');
+    }
     return text;
 }
 
@@ -138,6 +140,60 @@ TEST_F(GuiTest, MovingAnObjectRecomposesBothPlaces) {
     EXPECT_EQ(plat::WindowReadPixel(window, 5, 5), 0xFF102030u);
     EXPECT_EQ(plat::WindowReadPixel(window, 105, 105), 0xFFFFFF00u);
     EXPECT_EQ(front->paints, 1);  // moving does not repaint
+}
+
+// Where an object leaves the bare desktop (hidden, moved away, closed), the desktop's background comes back, in
+// its composed surface and in the window; a frame after that transfers nothing.
+TEST_F(GuiTest, AreasLeftOverTheBareDesktopGoBackToItsBackground) {
+    GUIB_CreateInfo info = Info(desktop, 100, 50, 60, 40);
+    auto* panel = new c_GUIB_Panel(&info);
+    GUIB_PanelBackground background{0xFF3366CCu, nullptr, GUIB_BG_TOPLEFT};
+    ASSERT_EQ(panel->SetBackground(&background), 0);
+    panel->SetFrameStyle(0);
+    Settle();
+    const c_GUIB_Bitmap* surface = desktop->GetSurface();
+    const auto shows = [&](int32_t x, int32_t y, uint32_t colour) {
+        EXPECT_EQ(surface->GetPixel(x, y), colour) << x << "," << y;
+        EXPECT_EQ(plat::WindowReadPixel(window, x, y), colour) << x << "," << y;
+    };
+    shows(110, 60, 0xFF3366CCu);
+
+    panel->Show(false);
+    desktop->Update();
+    shows(100, 50, 0xFF000000u);
+    shows(159, 89, 0xFF000000u);
+
+    panel->Show(true);
+    desktop->Update();
+    shows(110, 60, 0xFF3366CCu);
+    panel->SetPosition(130, 70);  // partly over its old place
+    desktop->Update();
+    shows(110, 60, 0xFF000000u);
+    shows(129, 89, 0xFF000000u);
+    shows(135, 75, 0xFF3366CCu);
+    shows(189, 109, 0xFF3366CCu);
+    desktop->Update();
+    EXPECT_EQ(desktop->GetLastFrameStats().pixelsPresented, 0u);
+
+    panel->Close();
+    desktop->Update();
+    shows(135, 75, 0xFF000000u);
+}
+
+// A half-transparent object composed again over the bare desktop blends over the background each time, not over
+// what it left there before.
+TEST_F(GuiTest, RecomposingATranslucentObjectDoesNotDeepenIt) {
+    Probe* glass = MakeProbe(desktop, "glass", 10, 10, 20, 20);
+    glass->colour = 0x800000FFu;
+    Settle();
+    const uint32_t once = plat::WindowReadPixel(window, 15, 15);
+    EXPECT_EQ(once, 0xFF000080u);
+    for (int i = 0; i < 3; ++i) {
+        glass->Invalidate(nullptr);
+        desktop->Update();
+    }
+    EXPECT_EQ(plat::WindowReadPixel(window, 15, 15), once);
+    EXPECT_EQ(desktop->GetSurface()->GetPixel(15, 15), once);
 }
 
 TEST_F(GuiTest, ExposeShowsTheSurfaceAgainWithoutRepainting) {

@@ -1,11 +1,14 @@
 // The font tool, run as a publisher would: build a font file from a system face, describe it, render a sentence
 // to a PNG; and refuse bad command lines with a message.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "guib/font.h"
 #include "guib/recordstore.h"
@@ -26,11 +29,6 @@ int RunTool(const std::string& arguments, std::string* out, std::string* errors)
     *out = testsupport::ReadFile(dir + "/out");
     *errors = testsupport::ReadFile(dir + "/err");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-uint32_t Big32(const std::string& bytes, size_t at) {
-    return uint32_t(uint8_t(bytes[at])) << 24 | uint32_t(uint8_t(bytes[at + 1])) << 16 |
-           uint32_t(uint8_t(bytes[at + 2])) << 8 | uint8_t(bytes[at + 3]);
 }
 
 class FontTool : public ::testing::Test {
@@ -69,14 +67,22 @@ TEST_F(FontTool, BuildsDescribesAndRendersAFont) {
                       &out, &errors),
               0)
         << errors;
-    const std::string image = testsupport::ReadFile(png);
-    ASSERT_GT(image.size(), 33u);
-    EXPECT_EQ(image.substr(0, 8), "\x89PNG\r\n\x1A\n");
-    EXPECT_EQ(image.substr(12, 4), "IHDR");
-    EXPECT_EQ(Big32(image, 16), 120u + 16);                              // the width plus the margins
-    EXPECT_GT(Big32(image, 20), 3u * uint32_t(loaded.GetLineHeight()));  // wrapped onto several lines
-    // Stored deflate: the blue ink shows up as raw bytes of the picture.
-    EXPECT_NE(image.find(std::string("\x00\x00\xC0", 3)), std::string::npos);
+    // The picture reads back with libpng: the width plus the margins, wrapped onto several lines, the paper and
+    // the blue ink; and it is compressed, far smaller than its pixels.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_NE(png_image_begin_read_from_file(&image, png.c_str()), 0) << image.message;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_NE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr), 0) << image.message;
+    EXPECT_EQ(image.width, 120u + 16);
+    EXPECT_GT(image.height, 3u * uint32_t(loaded.GetLineHeight()));
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3)
+        colours.insert(uint32_t(pixels[i]) << 16 | uint32_t(pixels[i + 1]) << 8 | pixels[i + 2]);
+    EXPECT_EQ(uint32_t(pixels[0]) << 16 | uint32_t(pixels[1]) << 8 | pixels[2], 0xF4F2ECu);
+    EXPECT_TRUE(colours.count(0x0000C0u));
+    EXPECT_LT(testsupport::ReadFile(png).size() * 4, pixels.size());
 }
 
 TEST_F(FontTool, RefusesBadCommandLinesAndFiles) {

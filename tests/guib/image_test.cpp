@@ -354,7 +354,7 @@ TEST_F(ImageTest, ExtensionPicksTheReaderWhateverTheCase) {
     EXPECT_EQ(ImageTypeFromExt("BmP"), IMAGE_TYPE_BMP);
     EXPECT_EQ(ImageTypeFromExt("JPG"), IMAGE_TYPE_JPEG);
     EXPECT_EQ(ImageTypeFromExt("jepg"), IMAGE_TYPE_JPEG);
-    EXPECT_EQ(ImageTypeFromExt("jpeg"), IMAGE_TYPE_JPEG);
+    EXPECT_EQ(ImageTypeFromExt("jpeg"), IMAGE_TYPE_NONE);  // only "jpg" and "jepg" name JPEG files
     EXPECT_EQ(ImageTypeFromExt("tga"), IMAGE_TYPE_TGA);
     EXPECT_EQ(ImageTypeFromExt("tgax"), IMAGE_TYPE_NONE);
     EXPECT_EQ(ImageTypeFromExt("gif"), IMAGE_TYPE_NONE);
@@ -450,6 +450,14 @@ TEST_F(ImageTest, JpegLoadsFromAnArchiveMember) {
     c_GUIB_Bitmap bitmap("pictures\\back.jpg");
     EXPECT_EQ(bitmap.GetWidth(), 32);
     EXPECT_EQ(bitmap.GetPixel(4, 8) >> 24, 0xFFu);
+
+    // The same picture under the extension "jpeg" is refused.
+    Put("back.jpeg", jpeg);
+    Put("back.jepg", jpeg);
+    EXPECT_EQ(ImageLoad("back.jpeg", &image), 0);
+    EXPECT_EQ(image.pixels, nullptr);
+    ASSERT_EQ(ImageLoad("back.jepg", &image), 1);
+    ImageFree(&image);
 }
 
 TEST_F(ImageTest, GreyJpegComesOutAsRedGreenBlue) {

@@ -55,6 +55,20 @@ void DivideByZero() {
 #endif
 }
 
+// Recursion that never ends (the depth is never negative): runs the stack into its guard page.
+int Overflow(volatile int* depth) {
+    volatile char frame[512];
+    frame[0] = static_cast<char>(*depth);
+    *depth = *depth + 1;
+    if (*depth < 0) return 0;
+    return Overflow(depth) + frame[0];
+}
+
+void StackOverflow() {
+    volatile int depth = 0;
+    Overflow(&depth);
+}
+
 TEST(PlatformCrash, FaultsReachTheFilterWithTheirCodeAndStillEndTheProcess) {
     struct Case {
         const char* what;
@@ -77,6 +91,35 @@ TEST(PlatformCrash, FaultsReachTheFilterWithTheirCodeAndStillEndTheProcess) {
             testing::KilledBySignal(c.signal), "")
             << c.what;
         EXPECT_EQ(RecordedCode(), c.code) << c.what;
+    }
+}
+
+// The copy worker and every other thread the program starts: a fault there, and a stack overflow, which needs the
+// handler to run on a stack of its own, still leave the record.
+TEST(PlatformCrash, FaultsOnOtherThreadsReachTheFilterToo) {
+    struct Case {
+        const char* what;
+        void (*fault)();
+    };
+    const Case cases[] = {{"access violation", AccessViolation}, {"stack overflow", StackOverflow}};
+    for (const Case& c : cases) {
+        plat::RegDeleteKey(kRecordKey);
+        EXPECT_EXIT(
+            {
+                plat::SetCrashFilter(RecordCode);
+                plat::JoinThread(plat::StartThread(c.fault));
+            },
+            testing::KilledBySignal(SIGSEGV), "")
+            << c.what;
+        EXPECT_EQ(RecordedCode(), 0xC0000005u) << c.what;
+    }
+    // A thread that ends normally gives its stack back and leaves the process running.
+    for (int i = 0; i < 100; ++i) {
+        bool ran = false;
+        plat::Thread* thread = plat::StartThread([&ran] { ran = true; });
+        ASSERT_NE(thread, nullptr);
+        plat::JoinThread(thread);
+        ASSERT_TRUE(ran);
     }
 }
 

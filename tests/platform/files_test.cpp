@@ -88,20 +88,45 @@ TEST(PlatformFiles, ReadOnlyFilesResistUntilTheAttributeIsCleared) {
     EXPECT_EQ(plat::FileDelete(path.c_str()), plat::Result::Ok);
 }
 
+// A link is a reparse point; one that leads to a folder is also a folder, as the system reports a folder link.
 TEST(PlatformFiles, ReportsAttributesWithoutFollowingLinks) {
     Folder folder;
     testsupport::WriteFile(folder.host + "/plain.txt", "x");
     testsupport::WriteFile(folder.host + "/.hidden", "x");
-    fs::create_directory(folder.host + "/Sub");
+    testsupport::WriteFile(folder.host + "/Sub/inside.txt", "x");
     fs::create_directory_symlink(folder.host + "/Sub", folder.host + "/link");
+    fs::create_directory_symlink(folder.host + "/Sub", folder.host + "/other link");
+    fs::create_symlink(folder.host + "/plain.txt", folder.host + "/file link");
+    fs::create_symlink(folder.host + "/nowhere", folder.host + "/broken link");
+    const uint32_t folderLink = plat::kAttrDirectory | plat::kAttrReparsePoint;
     EXPECT_EQ(plat::GetAttributes((folder / "plain.txt").c_str()), plat::kAttrArchive);
     EXPECT_EQ(plat::GetAttributes((folder / ".HIDDEN").c_str()), plat::kAttrArchive | plat::kAttrHidden);
     EXPECT_EQ(plat::GetAttributes((folder / "sub").c_str()), plat::kAttrDirectory);
-    EXPECT_EQ(plat::GetAttributes((folder / "link").c_str()), plat::kAttrReparsePoint);
+    EXPECT_EQ(plat::GetAttributes((folder / "link").c_str()), folderLink);
+    EXPECT_EQ(plat::GetAttributes((folder / "file link").c_str()), plat::kAttrReparsePoint);
+    EXPECT_EQ(plat::GetAttributes((folder / "broken link").c_str()), plat::kAttrReparsePoint);
     EXPECT_EQ(plat::GetAttributes((folder / "none").c_str()), plat::kInvalidAttributes);
-    // Deleting the link removes the link, never what it points at.
+    plat::FindData data;
+    const plat::Handle search = plat::FindFirst((folder / "LINK").c_str(), &data);
+    ASSERT_NE(search, plat::kNoHandle);
+    EXPECT_EQ(data.attributes, folderLink);
+    plat::FindClose(search);
+
+    // A path through a link leads to the same folder as the folder's own path.
+    plat::FileId viaLink, direct, file;
+    ASSERT_TRUE(plat::GetFileId((folder / "link").c_str(), &viaLink));
+    ASSERT_TRUE(plat::GetFileId((folder / "Sub").c_str(), &direct));
+    ASSERT_TRUE(plat::GetFileId((folder / "plain.txt").c_str(), &file));
+    EXPECT_TRUE(viaLink == direct);
+    EXPECT_FALSE(file == direct);
+    EXPECT_FALSE(plat::GetFileId((folder / "broken link").c_str(), &file));
+
+    // Deleting a link removes the link, never what it points at; a folder link goes as a folder too.
     EXPECT_EQ(plat::FileDelete((folder / "link").c_str()), plat::Result::Ok);
-    EXPECT_TRUE(fs::is_directory(folder.host + "/Sub"));
+    EXPECT_TRUE(plat::FolderRemove((folder / "other link").c_str()));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder.host + "/other link")));
+    EXPECT_EQ(testsupport::ReadFile(folder.host + "/Sub/inside.txt"), "x");
+    EXPECT_FALSE(plat::FolderRemove((folder / "file link").c_str()));
 }
 
 TEST(PlatformFiles, MovesCopiesAndMakesFolders) {
@@ -163,6 +188,27 @@ TEST(PlatformFind, MatchesNamesByTheSystemWildcardRules) {
         {"", "*", true},
         {"a.b.c", "*.c", true},
         {"a.b.c", "*.b", false},
+        // "*." at the end takes only names without a dot.
+        {"readme", "*.", true},
+        {"data.txt", "*.", false},
+        {"a.b.c", "*.", false},
+        {"readme", "r*.", true},
+        // '?' also matches nothing at the end of the name or before a dot, but never a dot itself.
+        {"a", "a?", true},
+        {"ab", "a?", true},
+        {"abc", "a?", false},
+        {"a.txt", "a?.txt", true},
+        {"ab.txt", "a?.txt", true},
+        {"a", "a??", true},
+        {"a.b", "a?b", false},
+        {"readme", "readme.?", true},
+        {"a.b", "a.?", true},
+        {"a.bc", "a.?", false},
+        // A dot left at the end of a mask goes, as the system drops trailing dots from names.
+        {"readme", "readme.", true},
+        {"readme.txt", "readme.", false},
+        {"data.txt", "*.*", true},
+        {"a.b.c", "a.*", true},
     };
     for (const WildcardCase& c : cases)
         EXPECT_EQ(plat::WildcardMatchSystem(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;

@@ -1,10 +1,13 @@
 // list, extract and verify: the archive is mounted and read through BigFile itself, so what these commands
 // report is what the setup will see.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <system_error>
 
@@ -135,6 +138,51 @@ bool SafeName(const std::string& name, fs::path* relative) {
     return true;
 }
 
+// A member's file, written under a name of its own in the folder it belongs to and renamed over its final name
+// only when complete. The rename replaces whatever was at the final name, a link included, instead of writing
+// through it; an unfinished file is removed.
+class NewFile {
+  public:
+    bool Create(const fs::path& folder) {
+        for (unsigned attempt = 0; attempt < 100; ++attempt) {
+            const fs::path candidate =
+                folder / (".cbftool-" + std::to_string(getpid()) + "-" + std::to_string(attempt) + ".part");
+            fd_ = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd_ >= 0) {
+                path_ = candidate;
+                return true;
+            }
+            if (errno != EEXIST) break;
+        }
+        return false;
+    }
+    bool Write(const uint8_t* data, size_t size) {
+        while (size > 0) {
+            const ssize_t done = write(fd_, data, size);
+            if (done < 0 && errno == EINTR) continue;
+            if (done <= 0) return false;
+            data += done;
+            size -= size_t(done);
+        }
+        return true;
+    }
+    bool Finish(const fs::path& target) {
+        const bool closed = close(fd_) == 0;
+        fd_ = -1;
+        if (!closed || rename(path_.c_str(), target.c_str()) != 0) return false;
+        path_.clear();
+        return true;
+    }
+    ~NewFile() {
+        if (fd_ >= 0) close(fd_);
+        if (!path_.empty()) unlink(path_.c_str());
+    }
+
+  private:
+    fs::path path_;
+    int fd_ = -1;
+};
+
 }  // namespace
 
 int List(const std::string& archive) {
@@ -184,27 +232,27 @@ int Extract(const std::string& archive, const std::string& folder) {
     uint64_t bytes = 0;
     for (size_t i = 0; i < paths.size(); ++i) {
         const std::string& name = mounted.Names()[i];
-        fs::path target = root / paths[i];
-        fs::create_directories(target.parent_path(), ec);
-        // A folder that already exists there may be a link; the file must still land inside the folder.
-        fs::path parent = fs::weakly_canonical(target.parent_path(), ec);
-        auto rel = parent.lexically_relative(root);
+        // Folders already there may be links: with them followed, the member's folder must still lie inside the
+        // target folder, which is checked before any folder is made.
+        const fs::path parent = fs::weakly_canonical((root / paths[i]).parent_path(), ec);
+        const fs::path rel = parent.lexically_relative(root);
         if (ec || rel.empty() || *rel.begin() == "..")
             return Fail("member '" + name + "' would land outside '" + folder + "' through a link");
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        if (!out) return Fail("cannot create '" + target.string() + "'");
+        fs::create_directories(parent, ec);
+        if (ec || !fs::is_directory(parent)) return Fail("cannot create the folder '" + parent.string() + "'");
+        const fs::path target = parent / paths[i].filename();
+        NewFile out;
+        if (!out.Create(parent)) return Fail("cannot create a file in '" + parent.string() + "'");
         uint64_t at = 0;
-        bool ok = ReadMember(name, &at, [&](const uint8_t* data, uint32_t n) {
-            out.write(reinterpret_cast<const char*>(data), n);
-            return bool(out);
+        bool written = true;
+        const bool read = ReadMember(name, &at, [&](const uint8_t* data, uint32_t n) {
+            written = out.Write(data, n);
+            return written;
         });
-        if (!ok) {
-            out.close();
-            return Fail(out ? "member '" + name + "' cannot be read (damaged at byte " + std::to_string(at) + ")"
-                            : "cannot write '" + target.string() + "'");
-        }
-        out.close();
-        if (!out) return Fail("cannot write '" + target.string() + "'");
+        if (!read)
+            return Fail(written ? "member '" + name + "' cannot be read (damaged at byte " + std::to_string(at) + ")"
+                                : "cannot write '" + target.string() + "'");
+        if (!out.Finish(target)) return Fail("cannot write '" + target.string() + "'");
         bytes += at;
         progress.Update(i + 1, paths.size(), bytes);
     }

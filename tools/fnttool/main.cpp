@@ -2,6 +2,8 @@
 //   fnttool build --family NAME --height PX [--weight W] [--first N --count N] -o OUT.fnt
 //   fnttool info FONT
 //   fnttool render FONT TEXT -o OUT.png [--width PX] [--color 0xAARRGGBB]
+#include <png.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -16,7 +18,6 @@
 #include "guib/font.h"
 #include "guib/recordstore.h"
 #include "platform/fonts.h"
-#include "png.h"
 
 namespace {
 
@@ -80,6 +81,35 @@ bool WriteWholeFile(const std::string& path, const void* bytes, size_t size) {
     if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) std::remove(temporary.c_str());
     return ok;
+}
+
+// The picture as a compressed 8-bit RGB PNG (alpha dropped), made by libpng; empty with the library's message
+// in `error` when it cannot be made.
+std::string EncodePng(const c_GUIB_Bitmap& bitmap, std::string* error) {
+    const uint32_t* source = bitmap.GetPixels();
+    const size_t count = size_t(bitmap.GetWidth()) * size_t(bitmap.GetHeight());
+    std::vector<uint8_t> rgb(count * 3);
+    for (size_t i = 0; i < count; ++i) {
+        rgb[3 * i] = uint8_t(source[i] >> 16);
+        rgb[3 * i + 1] = uint8_t(source[i] >> 8);
+        rgb[3 * i + 2] = uint8_t(source[i]);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(bitmap.GetWidth());
+    image.height = png_uint_32(bitmap.GetHeight());
+    image.format = PNG_FORMAT_RGB;
+    png_alloc_size_t size = 0;
+    std::string png;
+    // The first call measures, the second writes.
+    if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
+        png.resize(size);
+        if (!png_image_write_to_memory(&image, png.data(), &size, 0, rgb.data(), 0, nullptr)) png.clear();
+        png.resize(png.empty() ? 0 : size);
+    }
+    if (png.empty()) *error = image.message;
+    png_image_free(&image);
+    return png;
 }
 
 // Command-line text is UTF-8; the fonts hold the Windows Western code page. Unknown characters become '?',
@@ -312,7 +342,9 @@ int Render(int argc, char** argv) {
         font->DrawText(&image, colour, GUIB_TEXT_8BIT, kMargin, kMargin, text.c_str());
     }
     font->Release();
-    const std::string png = fnttool::EncodePng(image.GetPixels(), image.GetWidth(), image.GetHeight());
+    std::string error;
+    const std::string png = EncodePng(image, &error);
+    if (png.empty()) return Fail("cannot make the picture: " + error);
     if (!WriteWholeFile(output, png.data(), png.size()))
         return Fail(std::string("cannot write ") + output + ": " + std::strerror(errno));
     std::printf("%s: %d x %d pixels\n", output, image.GetWidth(), image.GetHeight());

@@ -4,7 +4,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/posix/crashjournal.h"
 #include "platform/posix/internal.h"
@@ -73,6 +76,43 @@ void InstallAlternateStack() {
 }
 
 }  // namespace
+
+CrashStack::CrashStack() {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    size_ = (std::max<size_t>(sizeof gAlternateStack, SIGSTKSZ) + page - 1) / page * page + page;
+    void* memory = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (memory == MAP_FAILED) return;
+    memory_ = memory;
+    // A handler that runs past the end of its stack faults on the guard page instead of writing over other memory.
+    mprotect(memory_, page, PROT_NONE);
+    stack_t stack, previous;
+    memset(&stack, 0, sizeof stack);
+    stack.ss_sp = static_cast<char*>(memory_) + page;
+    stack.ss_size = size_ - page;
+    if (sigaltstack(&stack, &previous) != 0) return;
+    installed_ = true;
+    previousBase_ = previous.ss_sp;
+    previousSize_ = previous.ss_size;
+    previousFlags_ = previous.ss_flags & SS_DISABLE;
+}
+
+CrashStack::~CrashStack() {
+    if (installed_) {
+        stack_t previous;
+        memset(&previous, 0, sizeof previous);
+        previous.ss_sp = previousBase_;
+        previous.ss_size = previousSize_;
+        previous.ss_flags = previousFlags_;
+        if (sigaltstack(&previous, nullptr) != 0) {
+            stack_t none;
+            memset(&none, 0, sizeof none);
+            none.ss_flags = SS_DISABLE;
+            sigaltstack(&none, nullptr);
+        }
+    }
+    if (memory_) munmap(memory_, size_);
+}
+
 }  // namespace plat::posix
 
 namespace plat {

@@ -238,8 +238,12 @@ bool FolderCreate(const char* winPath) {
 bool FolderRemove(const char* winPath) {
     std::string host;
     if (!ResolvePath(winPath, &host) || IsDriveRootPath(winPath)) return false;
-    struct stat info;
-    if (lstat(host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+    struct stat info, target;
+    if (lstat(host.c_str(), &info) != 0) return false;
+    // A link to a folder goes as the system removes one: the link itself, whatever the folder holds.
+    if (S_ISLNK(info.st_mode))
+        return stat(host.c_str(), &target) == 0 && S_ISDIR(target.st_mode) && unlink(host.c_str()) == 0;
+    if (!S_ISDIR(info.st_mode)) return false;
     return rmdir(host.c_str()) == 0;
 }
 
@@ -247,6 +251,14 @@ bool IsFolder(const char* winPath) {
     std::string host;
     struct stat info;
     return ResolvePath(winPath, &host) && stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool GetFileId(const char* winPath, FileId* id) {
+    std::string host;
+    struct stat info;
+    if (!id || !ResolvePath(winPath, &host) || stat(host.c_str(), &info) != 0) return false;
+    *id = FileId{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    return true;
 }
 
 bool Exists(const char* winPath) {
@@ -259,8 +271,7 @@ uint32_t GetAttributes(const char* winPath) {
     std::string host;
     struct stat info;
     if (!ResolvePath(winPath, &host) || lstat(host.c_str(), &info) != 0) return kInvalidAttributes;
-    const size_t slash = host.rfind('/');
-    return AttributesOf(info, host.substr(slash == std::string::npos ? 0 : slash + 1));
+    return AttributesOf(info, host);
 }
 
 bool SetAttributes(const char* winPath, uint32_t attributes) {
@@ -277,10 +288,16 @@ bool SetAttributes(const char* winPath, uint32_t attributes) {
 
 namespace plat::posix {
 
-uint32_t AttributesOf(const struct stat& info, const std::string& name) {
+uint32_t AttributesOf(const struct stat& info, const std::string& hostPath) {
+    const size_t slash = hostPath.rfind('/');
+    const std::string name = hostPath.substr(slash == std::string::npos ? 0 : slash + 1);
     uint32_t attributes = 0;
     if (S_ISLNK(info.st_mode)) {
+        // As the system reports a link to a folder: a folder that is a reparse point, so listings enter it and
+        // deletions remove the link alone.
+        struct stat target;
         attributes = kAttrReparsePoint;
+        if (stat(hostPath.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) attributes |= kAttrDirectory;
     } else if (S_ISDIR(info.st_mode)) {
         attributes = kAttrDirectory;
     } else {

@@ -62,8 +62,8 @@ std::string FullWindowsPath(const char* winPath);
 
 // Windows path of the user's folder ("C:\\users\\<name>").
 std::string UserFolder();
-// Attribute bits of a host entry from its lstat() and its name.
-uint32_t AttributesOf(const struct stat& info, const std::string& name);
+// Attribute bits of a host entry from its lstat() and its host path.
+uint32_t AttributesOf(const struct stat& info, const std::string& hostPath);
 // Host path of a file in the prefix.
 std::string PrefixFile(const char* name);
 // Creates the host folder and its missing parents.
@@ -77,6 +77,25 @@ std::string CurrentBootId();
 
 // Journal file the crash filter appends registry values to, as a path usable from a signal handler.
 const char* CrashJournalPath();
+
+// A stack of its own for the crash handler on the calling thread, so that a fault that has used up the thread's
+// stack can still be reported. Held by every thread the program starts for its whole run; its end gives the
+// memory back and puts the thread's earlier handler stack back.
+class CrashStack {
+  public:
+    CrashStack();
+    ~CrashStack();
+    CrashStack(const CrashStack&) = delete;
+    CrashStack& operator=(const CrashStack&) = delete;
+
+  private:
+    void* memory_ = nullptr;  // guard page, then the stack
+    size_t size_ = 0;
+    bool installed_ = false;
+    void* previousBase_ = nullptr;
+    size_t previousSize_ = 0;
+    int previousFlags_ = 0;
+};
 
 // Windows code page 1252 <-> UTF-16.
 uint16_t AnsiToUtf16(unsigned char c);

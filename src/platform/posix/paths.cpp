@@ -285,12 +285,17 @@ void SetArguments(int argc, char** argv) {
 }
 
 std::string CommandLine() {
-    std::string line = "\"" + ProgramPath() + "\"";
+    std::string line;
+    const auto appendQuoted = [&line](const std::string& text) { line.append(1, '"').append(text).append(1, '"'); };
+    appendQuoted(ProgramPath());
     std::lock_guard<std::mutex> guard(gDriveMutex);
     for (size_t i = 1; i < gArguments.size(); ++i) {
         const std::string& argument = gArguments[i];
-        const bool quote = argument.empty() || argument.find_first_of(" \t") != std::string::npos;
-        line += quote ? " \"" + argument + "\"" : " " + argument;
+        line.append(1, ' ');
+        if (argument.empty() || argument.find_first_of(" \t") != std::string::npos)
+            appendQuoted(argument);
+        else
+            line.append(argument);
     }
     return line;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/internal.h"
 
 extern char** environ;
 
@@ -105,7 +106,10 @@ void WaitFor(pid_t pid) {
 
 // A child nobody waits for is reaped in the background so it does not linger as a zombie.
 void ReapLater(pid_t pid) {
-    std::thread([pid] { WaitFor(pid); }).detach();
+    std::thread([pid] {
+        const posix::CrashStack crashStack;
+        WaitFor(pid);
+    }).detach();
 }
 
 }  // namespace

@@ -277,7 +277,9 @@ void KeepDamagedOriginal(Hive& hive) {
     const std::string path = HivePath();
     std::string kept;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        kept = path + ".damaged-" + std::to_string(time(nullptr)) + (attempt ? "-" + std::to_string(attempt) : "");
+        kept = path;
+        kept.append(".damaged-").append(std::to_string(time(nullptr)));
+        if (attempt) kept.append(1, '-').append(std::to_string(attempt));
         if (link(path.c_str(), kept.c_str()) == 0) break;
         if (errno == EEXIST) continue;
         // No hard links here: copy it.
