@@ -18,20 +18,24 @@ constexpr uint32_t kEndCode = 256;
 constexpr uint32_t kFirstCode = 257;
 // The decoder defines one entry per code after the first, up to code 65,537.
 constexpr uint32_t kMaxCodesPerChunk = 65537 - kFirstCode + 2;
-constexpr uint32_t kHashBits = 18;
+// At most kMaxCodesPerChunk entries: a table of twice as many slots keeps the probes short. The table is walked at
+// random, so it is kept small enough for the core's own cache: keys of 32 bits and codes of 16 (less the first code).
+constexpr uint32_t kHashBits = 17;
 constexpr uint32_t kHashSize = 1u << kHashBits;
+static_assert(kHashSize >= 2 * kMaxCodesPerChunk - 2);
+static_assert(65537 - kFirstCode <= 0xFFFF);
 
 // Dictionary of (prefix code, byte) -> code, open addressing; cleared through the list of used slots.
 struct Dictionary {
-    std::vector<uint32_t> keys = std::vector<uint32_t>(kHashSize, 0);  // (prefix << 8 | byte) + 1; 0 empty
-    std::vector<uint32_t> codes = std::vector<uint32_t>(kHashSize, 0);
+    std::vector<uint32_t> keys = std::vector<uint32_t>(kHashSize, 0);   // (prefix << 8 | byte) + 1; 0 empty
+    std::vector<uint16_t> codes = std::vector<uint16_t>(kHashSize, 0);  // code - kFirstCode
     std::vector<uint32_t> used;
 
     static uint32_t Slot(uint32_t key) { return (key * 2654435761u) >> (32 - kHashBits); }
     uint32_t Find(uint32_t key, uint32_t* slot) const {
         uint32_t s = Slot(key);
         while (keys[s] != 0) {
-            if (keys[s] == key) return codes[s];
+            if (keys[s] == key) return codes[s] + kFirstCode;
             s = (s + 1) & (kHashSize - 1);
         }
         *slot = s;
@@ -39,7 +43,7 @@ struct Dictionary {
     }
     void Put(uint32_t slot, uint32_t key, uint32_t code) {
         keys[slot] = key;
-        codes[slot] = code;
+        codes[slot] = uint16_t(code - kFirstCode);
         used.push_back(slot);
     }
     void Clear() {
