@@ -360,6 +360,7 @@ uint32_t CopyThread(void* parameters) {
         BlockWriter writer(p, blocks, target, folderLength);
         writer.Start();
         const FileItem* unopened = nullptr;
+        bool writerStopped = false;
         for (int32_t i = 0; ok && i < count; ++i) {
             // A cancel before a file: nothing of it is made.
             if (g_CopyAbort.load()) {
@@ -387,9 +388,13 @@ uint32_t CopyThread(void* parameters) {
                     break;
                 }
                 CopySlot* slot = writer.Acquire();
-                if (!slot) break;  // the writer has stopped; it tells why
+                if (!slot) {
+                    writerStopped = true;  // it tells why
+                    break;
+                }
                 const uint32_t wanted = remaining < INST_COPY_BLOCK ? remaining : INST_COPY_BLOCK;
                 if (wanted > 0 && BF_Read(source, slot->data, wanted) != wanted) {
+                    if (first) unopened = item;
                     ok = false;
                     break;
                 }
@@ -405,7 +410,7 @@ uint32_t CopyThread(void* parameters) {
             }
             if (source) BF_Close(source);
             KL_Release(list, id);
-            if (aborted) break;
+            if (aborted || writerStopped) break;
         }
         writer.Finish();
         if (unopened) PublishFile(p, unopened->destination, unopened->size);

@@ -206,7 +206,7 @@ TEST_F(CopyTest, AbortMidCopyLeavesStatusOneAndStopsAfterTheCurrentBlock) {
 
 // A destination that cannot take the bytes ends the copy with status 3 and without a hang, even when the decoder
 // has filled every block waiting for the writer: the file cannot be created (its folder is a plain file), or the
-// disk is full part-way through (the destination is the full device). The files after it are not made.
+// disk is full part-way through (the destination is the full device). The sources after it are not even opened.
 TEST_F(CopyTest, WriteFailureEndsTheCopyWithStatusThree) {
     const uint32_t bigSize = 16u << 20;
     {
@@ -240,6 +240,9 @@ TEST_F(CopyTest, WriteFailureEndsTheCopyWithStatusThree) {
         ASSERT_EQ(BuildFileList("Nothing", &list, nullptr), 1);
         ASSERT_EQ(AddFileItem(list, "big.dat", "sub\\big.dat", bigSize), 0);
         ASSERT_EQ(AddFileItem(list, "after.dat", "after.dat", 5), 0);
+        ASSERT_EQ(AddFileItem(list, "MISSING.DAT", "missing.dat", 10), 0);
+        gPrompts = 0;
+        plat::SetMessageBoxAnswerer(CancelEverything);
         std::atomic<bool> ended{false};
         WorkerRun run;
         std::thread copy([&] {
@@ -253,6 +256,7 @@ TEST_F(CopyTest, WriteFailureEndsTheCopyWithStatusThree) {
         EXPECT_EQ(run.currentName, "sub\\big.dat");
         EXPECT_EQ(run.totalDone, 0u);
         EXPECT_FALSE(fs::exists(Host(c.destination) + "/after.dat"));
+        EXPECT_EQ(gPrompts, 0) << "the worker went on opening sources after the copy had failed";
     }
 }
 
