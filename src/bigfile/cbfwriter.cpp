@@ -4,8 +4,10 @@
 #include "bigfile/cbfwriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "bigfile/scramble.h"
 #include "system/system.h"
@@ -134,13 +136,51 @@ size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* st
     return i;
 }
 
-void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out) {
+void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out, int threads) {
     if (chunkSize == 0) chunkSize = kDefaultChunkSize;
+    // With several threads, the chunks at every multiple of the chunk size are coded ahead, all at once. The member
+    // then takes each one the plain walk below reaches at its place; a chunk that ended early (a full code table)
+    // shifts the chunks after it off those places, and they are coded again one by one.
+    struct Ahead {
+        std::vector<uint8_t> stream;
+        size_t used = 0;
+    };
+    const size_t count = (size + chunkSize - 1) / chunkSize;
+    std::vector<Ahead> ahead;
+    if (threads > 1 && count >= 4) {
+        ahead.resize(count);
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t k; (k = next++) < count;) {
+                const size_t start = k * chunkSize;
+                ahead[k].used =
+                    LzwEncodeChunk(data + start, std::min<size_t>(size - start, chunkSize), &ahead[k].stream);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (int i = 1; i < threads && size_t(i) < count; ++i) {
+            try {
+                helpers.emplace_back(work);
+            } catch (...) {
+                break;
+            }
+        }
+        work();
+        for (std::thread& helper : helpers) helper.join();
+    }
     size_t done = 0;
     while (done < size) {
         size_t at = out->size();
         out->insert(out->end(), {0x5B, 0x2E, 0x2E, 0x5D, 0, 0, 0, 0, 0, 0, 0, 0});
-        size_t used = LzwEncodeChunk(data + done, std::min<size_t>(size - done, chunkSize), out);
+        size_t used;
+        if (!ahead.empty() && done % chunkSize == 0) {
+            Ahead& chunk = ahead[done / chunkSize];
+            out->insert(out->end(), chunk.stream.begin(), chunk.stream.end());
+            used = chunk.used;
+            chunk = Ahead{};
+        } else {
+            used = LzwEncodeChunk(data + done, std::min<size_t>(size - done, chunkSize), out);
+        }
         Put32(out, at + 4, uint32_t(out->size() - at - 12));
         Put32(out, at + 8, uint32_t(used));
         done += used;
@@ -148,12 +188,12 @@ void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::
 }
 
 PreparedMember PrepareMember(const std::string& name, const uint8_t* data, size_t size, PackMethod method,
-                             uint32_t chunkSize, int version) {
+                             uint32_t chunkSize, int version, int threads) {
     PreparedMember member;
     member.name = name;
     member.size = size;
     if (method == PackMethod::Lzw || method == PackMethod::Auto) {
-        LzwEncodeMember(data, size, chunkSize, &member.stored);
+        LzwEncodeMember(data, size, chunkSize, &member.stored, threads);
         if (method == PackMethod::Lzw || member.stored.size() < size) {
             member.method = 1;
             return member;

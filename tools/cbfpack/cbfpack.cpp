@@ -306,7 +306,9 @@ bool Prepare(const DiskOptions& options, const InputFile& file, bf::PreparedMemb
         return false;
     }
     const bf::PackMethod method = options.methodFor ? options.methodFor(file) : options.method;
-    *out = bf::PrepareMember(file.name, bytes.data(), bytes.size(), method, options.chunk, options.version);
+    // A large member's chunks are coded on all threads too, so that one large file does not hold up the others.
+    *out = bf::PrepareMember(file.name, bytes.data(), bytes.size(), method, options.chunk, options.version,
+                             JobCount(options.jobs));
     return true;
 }
 
