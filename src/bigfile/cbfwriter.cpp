@@ -138,46 +138,47 @@ size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* st
 
 void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out, int threads) {
     if (chunkSize == 0) chunkSize = kDefaultChunkSize;
-    // With several threads, the chunks at every multiple of the chunk size are coded ahead, all at once. The member
-    // then takes each one the plain walk below reaches at its place; a chunk that ended early (a full code table)
-    // shifts the chunks after it off those places, and they are coded again one by one.
+    // With several threads, the next few chunks at multiples of the chunk size are coded ahead, one per thread, and
+    // the member takes each one the plain walk reaches at its place. A chunk that ended early (a full code table)
+    // shifts every chunk after it off those places: the rest is then coded one by one, so at most one round of
+    // chunks is coded in vain.
     struct Ahead {
         std::vector<uint8_t> stream;
         size_t used = 0;
     };
-    const size_t count = (size + chunkSize - 1) / chunkSize;
-    std::vector<Ahead> ahead;
-    if (threads > 1 && count >= 4) {
-        ahead.resize(count);
-        std::atomic<size_t> next{0};
-        auto work = [&] {
-            for (size_t k; (k = next++) < count;) {
-                const size_t start = k * chunkSize;
-                ahead[k].used =
-                    LzwEncodeChunk(data + start, std::min<size_t>(size - start, chunkSize), &ahead[k].stream);
-            }
-        };
-        std::vector<std::thread> helpers;
-        for (int i = 1; i < threads && size_t(i) < count; ++i) {
-            try {
-                helpers.emplace_back(work);
-            } catch (...) {
-                break;
-            }
-        }
-        work();
-        for (std::thread& helper : helpers) helper.join();
-    }
+    std::vector<Ahead> ahead(threads > 1 ? size_t(threads) : 0);
+    size_t aheadFirst = 0, aheadCount = 0;  // chunk index of ahead[0], and how many are coded
     size_t done = 0;
     while (done < size) {
+        const bool placed = done % chunkSize == 0 && !ahead.empty();
+        if (placed && done / chunkSize >= aheadFirst + aheadCount && (size - done) / chunkSize >= 2) {
+            aheadFirst = done / chunkSize;
+            aheadCount = std::min<size_t>(ahead.size(), (size - done + chunkSize - 1) / chunkSize);
+            auto code = [&](size_t k) {
+                const size_t start = (aheadFirst + k) * chunkSize;
+                ahead[k] = Ahead{};
+                ahead[k].used =
+                    LzwEncodeChunk(data + start, std::min<size_t>(size - start, chunkSize), &ahead[k].stream);
+            };
+            std::vector<std::thread> helpers;
+            for (size_t k = 1; k < aheadCount; ++k) {
+                try {
+                    helpers.emplace_back(code, k);
+                } catch (...) {
+                    aheadCount = k;
+                    break;
+                }
+            }
+            code(0);
+            for (std::thread& helper : helpers) helper.join();
+        }
         size_t at = out->size();
         out->insert(out->end(), {0x5B, 0x2E, 0x2E, 0x5D, 0, 0, 0, 0, 0, 0, 0, 0});
         size_t used;
-        if (!ahead.empty() && done % chunkSize == 0) {
-            Ahead& chunk = ahead[done / chunkSize];
-            out->insert(out->end(), chunk.stream.begin(), chunk.stream.end());
-            used = chunk.used;
-            chunk = Ahead{};
+        const size_t k = done / chunkSize - aheadFirst;
+        if (placed && done / chunkSize >= aheadFirst && k < aheadCount) {
+            out->insert(out->end(), ahead[k].stream.begin(), ahead[k].stream.end());
+            used = ahead[k].used;
         } else {
             used = LzwEncodeChunk(data + done, std::min<size_t>(size - done, chunkSize), out);
         }
