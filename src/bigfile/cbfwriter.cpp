@@ -4,8 +4,10 @@
 #include "bigfile/cbfwriter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "bigfile/scramble.h"
 #include "system/system.h"
@@ -18,20 +20,24 @@ constexpr uint32_t kEndCode = 256;
 constexpr uint32_t kFirstCode = 257;
 // The decoder defines one entry per code after the first, up to code 65,537.
 constexpr uint32_t kMaxCodesPerChunk = 65537 - kFirstCode + 2;
-constexpr uint32_t kHashBits = 18;
+// At most kMaxCodesPerChunk entries: a table of twice as many slots keeps the probes short. The table is walked at
+// random, so it is kept small enough for the core's own cache: keys of 32 bits and codes of 16 (less the first code).
+constexpr uint32_t kHashBits = 17;
 constexpr uint32_t kHashSize = 1u << kHashBits;
+static_assert(kHashSize >= 2 * kMaxCodesPerChunk - 2);
+static_assert(65537 - kFirstCode <= 0xFFFF);
 
 // Dictionary of (prefix code, byte) -> code, open addressing; cleared through the list of used slots.
 struct Dictionary {
-    std::vector<uint32_t> keys = std::vector<uint32_t>(kHashSize, 0);  // (prefix << 8 | byte) + 1; 0 empty
-    std::vector<uint32_t> codes = std::vector<uint32_t>(kHashSize, 0);
+    std::vector<uint32_t> keys = std::vector<uint32_t>(kHashSize, 0);   // (prefix << 8 | byte) + 1; 0 empty
+    std::vector<uint16_t> codes = std::vector<uint16_t>(kHashSize, 0);  // code - kFirstCode
     std::vector<uint32_t> used;
 
     static uint32_t Slot(uint32_t key) { return (key * 2654435761u) >> (32 - kHashBits); }
     uint32_t Find(uint32_t key, uint32_t* slot) const {
         uint32_t s = Slot(key);
         while (keys[s] != 0) {
-            if (keys[s] == key) return codes[s];
+            if (keys[s] == key) return codes[s] + kFirstCode;
             s = (s + 1) & (kHashSize - 1);
         }
         *slot = s;
@@ -39,7 +45,7 @@ struct Dictionary {
     }
     void Put(uint32_t slot, uint32_t key, uint32_t code) {
         keys[slot] = key;
-        codes[slot] = code;
+        codes[slot] = uint16_t(code - kFirstCode);
         used.push_back(slot);
     }
     void Clear() {
@@ -130,13 +136,52 @@ size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* st
     return i;
 }
 
-void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out) {
+void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out, int threads) {
     if (chunkSize == 0) chunkSize = kDefaultChunkSize;
+    // With several threads, the next few chunks at multiples of the chunk size are coded ahead, one per thread, and
+    // the member takes each one the plain walk reaches at its place. A chunk that ended early (a full code table)
+    // shifts every chunk after it off those places: the rest is then coded one by one, so at most one round of
+    // chunks is coded in vain.
+    struct Ahead {
+        std::vector<uint8_t> stream;
+        size_t used = 0;
+    };
+    std::vector<Ahead> ahead(threads > 1 ? size_t(threads) : 0);
+    size_t aheadFirst = 0, aheadCount = 0;  // chunk index of ahead[0], and how many are coded
     size_t done = 0;
     while (done < size) {
+        const bool placed = done % chunkSize == 0 && !ahead.empty();
+        if (placed && done / chunkSize >= aheadFirst + aheadCount && (size - done) / chunkSize >= 2) {
+            aheadFirst = done / chunkSize;
+            aheadCount = std::min<size_t>(ahead.size(), (size - done + chunkSize - 1) / chunkSize);
+            auto code = [&](size_t k) {
+                const size_t start = (aheadFirst + k) * chunkSize;
+                ahead[k] = Ahead{};
+                ahead[k].used =
+                    LzwEncodeChunk(data + start, std::min<size_t>(size - start, chunkSize), &ahead[k].stream);
+            };
+            std::vector<std::thread> helpers;
+            for (size_t k = 1; k < aheadCount; ++k) {
+                try {
+                    helpers.emplace_back(code, k);
+                } catch (...) {
+                    aheadCount = k;
+                    break;
+                }
+            }
+            code(0);
+            for (std::thread& helper : helpers) helper.join();
+        }
         size_t at = out->size();
         out->insert(out->end(), {0x5B, 0x2E, 0x2E, 0x5D, 0, 0, 0, 0, 0, 0, 0, 0});
-        size_t used = LzwEncodeChunk(data + done, std::min<size_t>(size - done, chunkSize), out);
+        size_t used;
+        const size_t k = done / chunkSize - aheadFirst;
+        if (placed && done / chunkSize >= aheadFirst && k < aheadCount) {
+            out->insert(out->end(), ahead[k].stream.begin(), ahead[k].stream.end());
+            used = ahead[k].used;
+        } else {
+            used = LzwEncodeChunk(data + done, std::min<size_t>(size - done, chunkSize), out);
+        }
         Put32(out, at + 4, uint32_t(out->size() - at - 12));
         Put32(out, at + 8, uint32_t(used));
         done += used;
@@ -144,12 +189,12 @@ void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::
 }
 
 PreparedMember PrepareMember(const std::string& name, const uint8_t* data, size_t size, PackMethod method,
-                             uint32_t chunkSize, int version) {
+                             uint32_t chunkSize, int version, int threads) {
     PreparedMember member;
     member.name = name;
     member.size = size;
     if (method == PackMethod::Lzw || method == PackMethod::Auto) {
-        LzwEncodeMember(data, size, chunkSize, &member.stored);
+        LzwEncodeMember(data, size, chunkSize, &member.stored, threads);
         if (method == PackMethod::Lzw || member.stored.size() < size) {
             member.method = 1;
             return member;

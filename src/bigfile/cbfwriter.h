@@ -14,8 +14,9 @@ namespace bf {
 // Appends the code stream (ending with the end code) to `stream`; answers the bytes consumed.
 size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* stream);
 
-// Appends the chunks of a method-1 member ("[..]", P, U, code stream) holding `size` bytes of `data`.
-void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out);
+// Appends the chunks of a method-1 member ("[..]", P, U, code stream) holding `size` bytes of `data`. With more
+// than one thread the chunks are coded on that many; the bytes are the same whatever the number.
+void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out, int threads = 1);
 
 enum class PackMethod { Store, Lzw, Scramble, Auto };
 
@@ -35,7 +36,7 @@ struct PreparedMember {
 // Makes the stored form of a member for an archive of `version` (0 or 1). In version 1 stored members are
 // always scrambled (they are written with method 0, which that version reads as scrambled).
 PreparedMember PrepareMember(const std::string& name, const uint8_t* data, size_t size, PackMethod method,
-                             uint32_t chunkSize, int version);
+                             uint32_t chunkSize, int version, int threads = 1);
 
 // Bytes the member's directory entry takes.
 size_t DirectoryEntryBytes(const std::string& name, int version);

@@ -1,7 +1,9 @@
 // Moving files out of BigFile onto the disk: copy lists, the copy worker that runs on a thread of its own while
 // the copy page shows progress, single-file copies into the temporary folder, programs run from the archive, the
 // delete-on-exit list and the probe of the system library the component step depends on.
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -82,6 +84,17 @@ void SetStatus(const CopyParams& p, uint32_t status) {
     *p.status = status;
 }
 
+// The file now being copied, for the page.
+void PublishFile(const CopyParams& p, const char* name, uint32_t size) {
+    ProgressLock lock(p.progressMutex);
+    if (p.currentDone) *p.currentDone = 0;
+    if (p.currentSize) *p.currentSize = size;
+    if (p.currentName) {
+        strncpy(p.currentName, name, INST_PATH_SIZE - 1);
+        p.currentName[INST_PATH_SIZE - 1] = '\0';
+    }
+}
+
 }  // namespace
 
 int AddFileItem(KeyedList* list, const char* source, const char* destination, uint32_t size) {
@@ -146,14 +159,166 @@ SysHandle CreateFileWithFolders(const char* path) {
     return lastMade ? FileCreate(path) : 0;
 }
 
+namespace {
+
+// Decoding and writing overlap: the worker decodes each block straight into a slot of a small ring while a writer
+// thread puts the slots before it onto the disk, publishes the progress of what is written and opens and closes
+// the destination files. The writer makes only plain file calls; BigFile stays with the worker.
+constexpr uint32_t kRingSlots = 4;
+
+struct CopySlot {
+    uint8_t* data;
+    uint32_t length;
+    uint32_t fileSize;
+    uint32_t fileDone;  // bytes of the file once this slot is written
+    bool first;         // the file is created before this slot is written
+    bool last;          // and closed after it
+    const char* name;   // destination below the folder; the item outlives the copy
+};
+
+class BlockWriter {
+  public:
+    BlockWriter(const CopyParams& p, uint8_t* blocks, char* target, size_t folderLength)
+        : p_(p), target_(target), folderLength_(folderLength), publish_(p.currentDone || p.totalDone) {
+        for (uint32_t i = 0; i < kRingSlots; ++i) slots_[i].data = blocks + size_t(i) * INST_COPY_BLOCK;
+    }
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+    ~BlockWriter() { Finish(); }
+
+    // Runs the writer on a thread of its own; when no thread can be made, each slot is written as it is handed.
+    void Start() {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (...) {
+            inline_ = true;
+        }
+    }
+
+    // The next free slot to decode into, or null once the writer has stopped (write failure or cancel).
+    CopySlot* Acquire() {
+        std::unique_lock lock(mutex_);
+        notFull_.wait(lock, [this] { return count_ < kRingSlots || stopped_; });
+        return stopped_ ? nullptr : &slots_[(head_ + count_) % kRingSlots];
+    }
+
+    // Hands the slot last acquired to the writer.
+    void Publish() {
+        if (inline_) {
+            if (!stopped_ && !Write(slots_[head_])) Stop();
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        ++count_;
+        notEmpty_.notify_one();
+    }
+
+    // No more slots come: waits until the writer has written or dropped everything and closed its file.
+    void Finish() {
+        {
+            std::lock_guard lock(mutex_);
+            producerDone_ = true;
+            notEmpty_.notify_one();
+        }
+        if (thread_.joinable()) thread_.join();
+        CloseFile();
+    }
+
+    bool Failed() const { return failed_; }
+    bool SawAbort() const { return sawAbort_; }
+
+  private:
+    void Run() {
+        for (;;) {
+            CopySlot* slot = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                notEmpty_.wait(lock, [this] { return count_ > 0 || producerDone_; });
+                if (count_ == 0) return;
+                slot = &slots_[head_];
+            }
+            const bool written = Write(*slot);
+            std::lock_guard lock(mutex_);
+            if (!written) {
+                stopped_ = true;
+                notFull_.notify_one();
+                return;
+            }
+            head_ = (head_ + 1) % kRingSlots;
+            --count_;
+            notFull_.notify_one();
+        }
+    }
+
+    void Stop() {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+    }
+
+    // False when the copy must end: a cancel before the slot (its bytes are not written) or a failed write.
+    bool Write(const CopySlot& slot) {
+        if (g_CopyAbort.load()) {
+            sawAbort_ = true;
+            CloseFile();
+            return false;
+        }
+        if (slot.first) {
+            PublishFile(p_, slot.name, slot.fileSize);
+            strcpy(target_ + folderLength_, slot.name);
+            file_ = CreateFileWithFolders(target_);
+            if (!file_) {
+                failed_ = true;
+                return false;
+            }
+        }
+        if (slot.length > 0) {
+            if (FileWrite(file_, slot.data, slot.length) != SYS_OK) {
+                failed_ = true;
+                CloseFile();
+                return false;
+            }
+            done_ += slot.length;
+            if (publish_) {
+                ProgressLock lock(p_.progressMutex);
+                if (p_.totalDone) *p_.totalDone = done_;
+                if (p_.currentDone) *p_.currentDone = slot.fileDone;
+            }
+        }
+        if (slot.last) CloseFile();
+        return true;
+    }
+
+    void CloseFile() {
+        if (file_) FileClose(file_);
+        file_ = 0;
+    }
+
+    const CopyParams& p_;
+    char* target_;
+    const size_t folderLength_;
+    const bool publish_;
+    CopySlot slots_[kRingSlots] = {};
+    std::mutex mutex_;
+    std::condition_variable notEmpty_, notFull_;
+    uint32_t head_ = 0, count_ = 0;
+    bool producerDone_ = false, stopped_ = false, inline_ = false;
+    std::thread thread_;
+    // Written by the writer only, read after it has ended.
+    SysHandle file_ = 0;
+    uint32_t done_ = 0;
+    bool failed_ = false, sawAbort_ = false;
+};
+
+}  // namespace
+
 uint32_t CopyThread(void* parameters) {
     // The record belongs to the page and may go once the started event is signalled: keep a copy.
     const CopyParams p = *static_cast<const CopyParams*>(parameters);
     KeyedList* list = p.list;
-    const bool publishBlocks = p.currentDone || p.totalDone;
 
-    auto* block = static_cast<uint8_t*>(MemAllocTagged(INST_COPY_BLOCK, "Copy block", TAG_MAIN));
-    g_CopyAbort.store(0);
+    // The abort flag is left as it is: whoever starts a copy clears it beforehand, so that a cancel that comes
+    // while the worker is starting is seen rather than wiped out.
+    auto* blocks = static_cast<uint8_t*>(MemAllocTagged(size_t(INST_COPY_BLOCK) * kRingSlots, "Copy block", TAG_MAIN));
     {
         ProgressLock lock(p.progressMutex);
         if (p.currentName) p.currentName[0] = '\0';
@@ -178,7 +343,7 @@ uint32_t CopyThread(void* parameters) {
         *p.totalSize = total;
     }
     char target[INST_PATH_SIZE];
-    bool ok = block && p.destination && CopyPath(target, p.destination);
+    bool ok = blocks && p.destination && CopyPath(target, p.destination);
     size_t folderLength = ok ? strlen(target) : 0;
     if (ok && folderLength > 0 && target[folderLength - 1] != '\\') {
         ok = folderLength + 1 < static_cast<size_t>(INST_PATH_SIZE);
@@ -189,62 +354,75 @@ uint32_t CopyThread(void* parameters) {
     }
     EventSet(p.startedEvent, 1);
 
-    uint32_t done = 0;
-    for (int32_t i = 0; ok && i < count; ++i) {
-        uint32_t id = 0;
-        void* data = nullptr;
-        if (KL_GetAt(list, i, &id, &data) != SYS_OK) {
-            ok = false;
-            break;
-        }
-        const FileItem* item = static_cast<const FileItem*>(data);
-        {
-            ProgressLock lock(p.progressMutex);
-            if (p.currentDone) *p.currentDone = 0;
-            if (p.currentSize) *p.currentSize = item->size;
-            if (p.currentName) {
-                strncpy(p.currentName, item->destination, INST_PATH_SIZE - 1);
-                p.currentName[INST_PATH_SIZE - 1] = '\0';
+    bool aborted = false;
+    if (ok) {
+        BlockWriter writer(p, blocks, target, folderLength);
+        writer.Start();
+        const FileItem* unopened = nullptr;
+        bool writerStopped = false;
+        for (int32_t i = 0; ok && i < count; ++i) {
+            // A cancel before a file: nothing of it is made.
+            if (g_CopyAbort.load()) {
+                aborted = true;
+                break;
             }
-        }
-        ok = IsSafeDestination(item->destination) &&
-             folderLength + strlen(item->destination) < static_cast<size_t>(INST_PATH_SIZE);
-        BF_Handle source = 0;
-        SysHandle file = 0;
-        if (ok) {
-            strcpy(target + folderLength, item->destination);
-            source = BF_Open(item->source, 0);
-            file = source ? CreateFileWithFolders(target) : 0;
-            ok = source && file;
-        }
-        uint32_t remaining = item->size;
-        while (ok && remaining > 0 && !g_CopyAbort.load(std::memory_order_relaxed)) {
-            const uint32_t wanted = remaining < INST_COPY_BLOCK ? remaining : INST_COPY_BLOCK;
-            if (BF_Read(source, block, wanted) != wanted || FileWrite(file, block, wanted) != SYS_OK) {
+            uint32_t id = 0;
+            void* data = nullptr;
+            if (KL_GetAt(list, i, &id, &data) != SYS_OK) {
                 ok = false;
                 break;
             }
-            remaining -= wanted;
-            done += wanted;
-            if (publishBlocks) {
-                ProgressLock lock(p.progressMutex);
-                if (p.totalDone) *p.totalDone = done;
-                if (p.currentDone) *p.currentDone = item->size - remaining;
+            const FileItem* item = static_cast<const FileItem*>(data);
+            ok = IsSafeDestination(item->destination) &&
+                 folderLength + strlen(item->destination) < static_cast<size_t>(INST_PATH_SIZE);
+            const BF_Handle source = ok ? BF_Open(item->source, 0) : 0;
+            ok = ok && source;
+            // A file that fails before any of it is handed on is still the one the page names.
+            if (!ok) unopened = item;
+            uint32_t remaining = item->size;
+            bool first = true;
+            while (ok && (first || remaining > 0)) {
+                if (g_CopyAbort.load(std::memory_order_relaxed)) {
+                    aborted = true;
+                    break;
+                }
+                CopySlot* slot = writer.Acquire();
+                if (!slot) {
+                    writerStopped = true;  // it tells why
+                    break;
+                }
+                const uint32_t wanted = remaining < INST_COPY_BLOCK ? remaining : INST_COPY_BLOCK;
+                if (wanted > 0 && BF_Read(source, slot->data, wanted) != wanted) {
+                    if (first) unopened = item;
+                    ok = false;
+                    break;
+                }
+                remaining -= wanted;
+                slot->length = wanted;
+                slot->fileSize = item->size;
+                slot->fileDone = item->size - remaining;
+                slot->first = first;
+                slot->last = remaining == 0;
+                slot->name = item->destination;
+                writer.Publish();
+                first = false;
             }
+            if (source) BF_Close(source);
+            KL_Release(list, id);
+            if (aborted || writerStopped) break;
         }
-        if (source) BF_Close(source);
-        if (file) FileClose(file);
-        KL_Release(list, id);
-        if (ok && g_CopyAbort.load()) {
-            // Cancelled: the status stays at copying; the wizard removes what was copied.
-            if (list) KL_Destroy(list, 1, 0);
-            MemFree(block);
-            return 1;
-        }
+        writer.Finish();
+        if (unopened) PublishFile(p, unopened->destination, unopened->size);
+        if (writer.Failed()) ok = false;
+        if (writer.SawAbort()) aborted = true;
+        if (!aborted && ok && g_CopyAbort.load()) aborted = true;
     }
-    SetStatus(p, ok ? COPY_STATUS_FINISHED : COPY_STATUS_FAILED);
+    // A failure is reported even when a cancel came after it. Cancelled: the status stays at copying; the wizard
+    // removes what was copied.
+    if (!ok) aborted = false;
+    if (!aborted) SetStatus(p, ok ? COPY_STATUS_FINISHED : COPY_STATUS_FAILED);
     if (list) KL_Destroy(list, 1, 0);
-    MemFree(block);
+    MemFree(blocks);
     return 1;
 }
 

@@ -1,6 +1,8 @@
 // cbftool as a publisher runs it: packing and splitting over disks, and refusing what it must refuse.
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "bftest.h"
 
@@ -169,10 +171,54 @@ TEST_F(CbftoolTest, DisksRefuseEveryNameTheSetupCannotInstallAndNameEach) {
     EXPECT_FALSE(fs::exists(dir + "/disk01.cbf"));
 }
 
+// The archives are the same byte for byte whatever the number of compressing threads, for pack and for disks, with
+// members that compress, members that do not (their chunks end early) and empty ones; off a terminal the tool
+// prints no progress.
+TEST_F(CbftoolTest, ArchivesAreTheSameWhateverTheNumberOfJobs) {
+    for (int i = 0; i < 40; ++i) {
+        const size_t size = size_t(i) * 7919 % 300000;
+        std::string bytes = bftest::Content(size, uint32_t(i));
+        if (i % 3 == 0)  // noise: a chunk that fills the code table before its end
+            for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = char((k * 2654435761u + uint32_t(i)) >> 13);
+        testsupport::WriteFile(dir + "/in/d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".dat", bytes);
+    }
+    std::string first;
+    std::vector<std::string> firstDisks;
+    for (const char* jobs : {"1", "2", "8"}) {
+        SCOPED_TRACE(std::string("jobs ") + jobs);
+        const std::string archive = dir + "/j" + jobs + ".cbf";
+        ASSERT_EQ(
+            Run(std::string("pack --method auto --chunk 65536 --jobs ") + jobs + " " + archive + " " + dir + "/in"), 0)
+            << errors;
+        EXPECT_EQ(errors, "");
+        const std::string bytes = testsupport::ReadFile(archive);
+        if (first.empty())
+            first = bytes;
+        else
+            EXPECT_TRUE(bytes == first);
+
+        const std::string prefix = dir + "/disks" + jobs + "/disk";
+        fs::create_directories(dir + "/disks" + jobs);
+        ASSERT_EQ(
+            Run(std::string("disks --size 1500000 --method lzw --jobs ") + jobs + " " + prefix + " " + dir + "/in"), 0)
+            << errors;
+        std::vector<std::string> disks;
+        for (int n = 1; fs::exists(prefix + "0" + std::to_string(n) + ".cbf"); ++n)
+            disks.push_back(testsupport::ReadFile(prefix + "0" + std::to_string(n) + ".cbf"));
+        EXPECT_GE(disks.size(), 2u);
+        if (firstDisks.empty())
+            firstDisks = disks;
+        else
+            EXPECT_TRUE(disks == firstDisks);
+    }
+    EXPECT_EQ(Run("verify " + dir + "/j8.cbf"), 0) << errors;
+}
+
 TEST_F(CbftoolTest, BadCommandLinesFailWithAMessage) {
     for (const char* arguments :
          {"", "frobnicate", "pack onlyone", "pack --version 2 a b", "pack --method zip a b", "pack --chunk 0 a b",
-          "disks a b", "list", "list /no/such.cbf", "pack /no/such/dir/x.cbf /no/such/folder"}) {
+          "pack --jobs 0 a b", "pack --jobs many a b", "list --jobs 2 a", "disks a b", "list", "list /no/such.cbf",
+          "pack /no/such/dir/x.cbf /no/such/folder"}) {
         EXPECT_NE(Run(arguments), 0) << arguments;
         EXPECT_NE(errors, "") << arguments;
     }

@@ -187,4 +187,24 @@ TEST(LzwEncode, ChunkEndsBeforeTheDecoderTableOverflows) {
     EXPECT_TRUE(d.output == std::string(noise.begin(), noise.begin() + used));
 }
 
+// A member coded on several threads is the same byte for byte as one coded on one: text whose chunks fill to the
+// chunk size, then noise whose chunks end early and shift every chunk after them, then text again.
+TEST(LzwEncode, MemberIsTheSameOnAnyNumberOfThreads) {
+    std::mt19937 rng(5);
+    std::vector<uint8_t> data;
+    for (int i = 0; data.size() < 700000; ++i) {
+        const std::string line = "line " + std::to_string(i % 977) + " of the member\n";
+        data.insert(data.end(), line.begin(), line.end());
+    }
+    for (int i = 0; i < 300000; ++i) data.push_back(uint8_t(rng()));
+    for (size_t i = 0; i < 500000; ++i) data.push_back(uint8_t("abcabd"[i % 6]));
+    std::vector<uint8_t> one;
+    bf::LzwEncodeMember(data.data(), data.size(), 65536, &one, 1);
+    for (int threads : {2, 3, 8}) {
+        std::vector<uint8_t> many;
+        bf::LzwEncodeMember(data.data(), data.size(), 65536, &many, threads);
+        EXPECT_TRUE(many == one) << threads << " threads";
+    }
+}
+
 }  // namespace

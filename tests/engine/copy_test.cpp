@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "engine/engine_fixture.h"
@@ -199,6 +202,77 @@ TEST_F(CopyTest, AbortMidCopyLeavesStatusOneAndStopsAfterTheCurrentBlock) {
     EXPECT_FALSE(fs::exists(Host("C:\\Games\\Aborted") + "/after.dat"));
     EventClose(params.startedEvent);
     MutexClose(params.progressMutex);
+}
+
+// A destination that cannot take the bytes ends the copy with status 3 and without a hang, even when the decoder
+// has filled every block waiting for the writer: the file cannot be created (its folder is a plain file), or the
+// disk is full part-way through (the destination is the full device). The sources after it are not even opened.
+TEST_F(CopyTest, WriteFailureEndsTheCopyWithStatusThree) {
+    const uint32_t bigSize = 16u << 20;
+    {
+        const int fd = open((media_ + "/big.dat").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, bigSize), 0);
+        close(fd);
+    }
+    testsupport::WriteFile(media_ + "/after.dat", "after");
+    struct Case {
+        const char* what;
+        const char* destination;
+        std::function<void(const std::string&)> prepare;  // given the host destination folder
+    };
+    const Case cases[] = {
+        {"folder is a plain file", "C:\\Games\\Blocked",
+         [](const std::string& folder) {
+             fs::create_directories(folder);
+             testsupport::WriteFile(folder + "/sub", "not a folder");
+         }},
+        {"disk full", "C:\\Games\\Full",
+         [](const std::string& folder) {
+             fs::create_directories(folder + "/sub");
+             fs::create_symlink("/dev/full", folder + "/sub/big.dat");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare(Host(c.destination));
+        KeyedList* list = nullptr;
+        ASSERT_EQ(BuildFileList("Nothing", &list, nullptr), 1);
+        ASSERT_EQ(AddFileItem(list, "big.dat", "sub\\big.dat", bigSize), 0);
+        ASSERT_EQ(AddFileItem(list, "after.dat", "after.dat", 5), 0);
+        ASSERT_EQ(AddFileItem(list, "MISSING.DAT", "missing.dat", 10), 0);
+        gPrompts = 0;
+        plat::SetMessageBoxAnswerer(CancelEverything);
+        std::atomic<bool> ended{false};
+        WorkerRun run;
+        std::thread copy([&] {
+            run = RunWorker(list, c.destination);
+            ended = true;
+        });
+        for (int i = 0; i < 1000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(ended.load()) << "the worker hangs after a failed write";
+        copy.join();
+        EXPECT_EQ(run.status, COPY_STATUS_FAILED);
+        EXPECT_EQ(run.currentName, "sub\\big.dat");
+        EXPECT_EQ(run.totalDone, 0u);
+        EXPECT_FALSE(fs::exists(Host(c.destination) + "/after.dat"));
+        EXPECT_EQ(gPrompts, 0) << "the worker went on opening sources after the copy had failed";
+    }
+}
+
+// A cancel that comes before the worker runs is kept: the worker starts, sees it and makes nothing.
+TEST_F(CopyTest, AbortSetBeforeTheWorkerStartsCopiesNothing) {
+    testsupport::WriteFile(media_ + "/first.dat", "first");
+    KeyedList* list = nullptr;
+    ASSERT_EQ(BuildFileList("Nothing", &list, nullptr), 1);
+    ASSERT_EQ(AddFileItem(list, "first.dat", "first.dat", 5), 0);
+    g_CopyAbort.store(1);
+    const WorkerRun run = RunWorker(list, "C:\\Games\\Early");
+    EXPECT_EQ(g_CopyAbort.load(), 1u);
+    EXPECT_EQ(run.status, COPY_STATUS_COPYING);
+    EXPECT_EQ(run.totalSize, 5u);
+    EXPECT_EQ(run.totalDone, 0u);
+    EXPECT_FALSE(fs::exists(Host("C:\\Games\\Early")));
 }
 
 TEST_F(CopyTest, CreateFileWithFoldersMakesEveryMissingLevel) {

@@ -2,13 +2,17 @@
 #include "cbfpack/cbfpack.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -213,7 +217,7 @@ bool ReadWhole(const fs::path& path, std::vector<uint8_t>* bytes) {
     return size == 0 || bool(in.read(reinterpret_cast<char*>(bytes->data()), size));
 }
 
-Progress::Progress(std::string what) : what_(std::move(what)), terminal_(CBFPACK_ISATTY(2) != 0) {}
+Progress::Progress(std::string what) : what_(std::move(what)), terminal_(CBFPACK_ISATTY(2) != 0), startMs_(NowMs()) {}
 
 Progress::~Progress() {
     Clear();
@@ -230,8 +234,10 @@ void Progress::Update(uint64_t done, uint64_t total, uint64_t bytes) {
     if (shown_ && now - lastMs_ < 100 && done < total) return;
     lastMs_ = now;
     shown_ = true;
+    const double seconds = double(now - startMs_) / 1000.0;
     std::fprintf(stderr, "\r\033[K%s: %llu/%llu files, %.1f MB", what_.c_str(), (unsigned long long)done,
                  (unsigned long long)total, double(bytes) / 1e6);
+    if (seconds >= 0.2) std::fprintf(stderr, ", %.1f MB/s", double(bytes) / 1e6 / seconds);
     std::fflush(stderr);
 }
 
@@ -300,11 +306,111 @@ bool Prepare(const DiskOptions& options, const InputFile& file, bf::PreparedMemb
         return false;
     }
     const bf::PackMethod method = options.methodFor ? options.methodFor(file) : options.method;
-    *out = bf::PrepareMember(file.name, bytes.data(), bytes.size(), method, options.chunk, options.version);
+    // A large member's chunks are coded on all threads too, so that one large file does not hold up the others.
+    *out = bf::PrepareMember(file.name, bytes.data(), bytes.size(), method, options.chunk, options.version,
+                             JobCount(options.jobs));
     return true;
 }
 
+// Members prepared by a few threads, taken in file order. A thread takes the next file only while it lies within
+// a window after the one to be taken next, so that memory stays bounded by a few members.
+class OrderedPreparer {
+  public:
+    OrderedPreparer(const DiskOptions& options, const std::vector<InputFile>& files)
+        : options_(options), files_(files), slots_(files.size()), window_(size_t(JobCount(options.jobs)) * 2) {}
+    OrderedPreparer(const OrderedPreparer&) = delete;
+    OrderedPreparer& operator=(const OrderedPreparer&) = delete;
+    ~OrderedPreparer() { Stop(); }
+
+    // With one job (or when no thread can be made) the files are prepared on the caller's thread as they are taken.
+    void Start(int jobs) {
+        for (int i = 0; jobs > 1 && i < jobs; ++i) {
+            try {
+                threads_.emplace_back([this] { Run(); });
+            } catch (...) {
+                break;
+            }
+        }
+    }
+
+    bool Take(size_t index, bf::PreparedMember* member, std::string* error) {
+        if (threads_.empty()) return Prepare(options_, files_[index], member, error);
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return slots_[index].state != Slot::Pending; });
+        const bool ok = slots_[index].state == Slot::Done;
+        if (ok)
+            *member = std::move(slots_[index].member);
+        else
+            *error = std::move(slots_[index].error);
+        slots_[index] = Slot{};
+        taken_ = index + 1;
+        room_.notify_all();
+        return ok;
+    }
+
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            room_.notify_all();
+        }
+        for (std::thread& thread : threads_) thread.join();
+        threads_.clear();
+    }
+
+  private:
+    struct Slot {
+        enum State { Pending, Done, Failed } state = Pending;
+        bf::PreparedMember member;
+        std::string error;
+    };
+
+    void Run() {
+        for (;;) {
+            size_t index;
+            {
+                std::unique_lock lock(mutex_);
+                room_.wait(lock, [&] { return stopping_ || next_ >= files_.size() || next_ < taken_ + window_; });
+                if (stopping_ || next_ >= files_.size()) return;
+                index = next_++;
+            }
+            Slot slot;
+            slot.state = Prepare(options_, files_[index], &slot.member, &slot.error) ? Slot::Done : Slot::Failed;
+            std::lock_guard lock(mutex_);
+            slots_[index] = std::move(slot);
+            ready_.notify_all();
+        }
+    }
+
+    const DiskOptions& options_;
+    const std::vector<InputFile>& files_;
+    std::vector<Slot> slots_;
+    const size_t window_;
+    std::mutex mutex_;
+    std::condition_variable ready_, room_;
+    size_t next_ = 0, taken_ = 0;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
 }  // namespace
+
+int JobCount(int jobs) {
+    if (jobs > 0) return jobs;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? int(cores) : 1;
+}
+
+bool PrepareInOrder(const DiskOptions& options, const std::vector<InputFile>& files,
+                    const std::function<bool(size_t, bf::PreparedMember&&, std::string*)>& take, std::string* error) {
+    OrderedPreparer preparer(options, files);
+    preparer.Start(JobCount(options.jobs));
+    for (size_t i = 0; i < files.size(); ++i) {
+        bf::PreparedMember member;
+        if (!preparer.Take(i, &member, error) || !take(i, std::move(member), error)) return false;
+    }
+    return true;
+}
 
 bool WriteDisks(const DiskOptions& options, const std::string& prefix, const std::vector<InputFile>& files,
                 std::vector<DiskReport>* disks, std::string* error) {
@@ -321,13 +427,16 @@ bool WriteDisks(const DiskOptions& options, const std::string& prefix, const std
     uint64_t bytes = 0;
     if (options.diskSize) {
         Progress progress("disks");
-        for (size_t i = 0; i < files.size(); ++i) {
-            bf::PreparedMember member;
-            if (!Prepare(options, files[i], &member, error) || !set.Add(std::move(member), 0, error)) return false;
-            bytes += files[i].size;
-            progress.Update(i + 1, files.size(), bytes);
-        }
-        return set.Finish(error);
+        const bool added = PrepareInOrder(
+            options, files,
+            [&](size_t i, bf::PreparedMember&& member, std::string* e) {
+                if (!set.Add(std::move(member), 0, e)) return false;
+                bytes += files[i].size;
+                progress.Update(i + 1, files.size(), bytes);
+                return true;
+            },
+            error);
+        return added && set.Finish(error);
     }
 
     // Even spread: every member's stored size is known before the first disk is written; the smallest disk size
@@ -337,15 +446,20 @@ bool WriteDisks(const DiskOptions& options, const std::string& prefix, const std
     uint64_t low = 0, high = kHeaderBytes;
     {
         Progress progress("packing");
-        for (size_t i = 0; i < files.size(); ++i) {
-            if (!Prepare(options, files[i], &members[i], error)) return false;
-            plan[i] = {members[i].stored.size(),
-                       bf::DirectoryEntryBytes(DiskFolder(1) + files[i].name, options.version)};
-            low = std::max(low, kHeaderBytes + plan[i].stored + plan[i].entry);
-            high += plan[i].stored + plan[i].entry;
-            bytes += files[i].size;
-            progress.Update(i + 1, files.size(), bytes);
-        }
+        const bool prepared = PrepareInOrder(
+            options, files,
+            [&](size_t i, bf::PreparedMember&& member, std::string*) {
+                members[i] = std::move(member);
+                plan[i] = {members[i].stored.size(),
+                           bf::DirectoryEntryBytes(DiskFolder(1) + files[i].name, options.version)};
+                low = std::max(low, kHeaderBytes + plan[i].stored + plan[i].entry);
+                high += plan[i].stored + plan[i].entry;
+                bytes += files[i].size;
+                progress.Update(i + 1, files.size(), bytes);
+                return true;
+            },
+            error);
+        if (!prepared) return false;
     }
     while (low < high) {
         const uint64_t middle = low + (high - low) / 2;

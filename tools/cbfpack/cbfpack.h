@@ -81,6 +81,7 @@ class Progress {
     bool shown_ = false;
     bool terminal_ = false;
     uint64_t lastMs_ = 0;
+    uint64_t startMs_ = 0;
 };
 
 struct DiskOptions {
@@ -93,7 +94,19 @@ struct DiskOptions {
     // How each file is stored; null: the same method for all.
     std::function<bf::PackMethod(const InputFile&)> methodFor;
     bf::PackMethod method = bf::PackMethod::Auto;
+    // Threads that compress members (0: one per core). The archives are the same whatever the number.
+    int jobs = 0;
 };
+
+// The number of threads `jobs` asks for: itself when positive, else one per core.
+int JobCount(int jobs);
+
+// Reads and prepares every file's member on the option's threads and hands the members to `take` in file order,
+// each once, as soon as it and all before it are ready. Only a few members are held ahead of `take`. False with
+// *error set when a file cannot be read or `take` answers false (the threads are stopped first).
+bool PrepareInOrder(const DiskOptions& options, const std::vector<InputFile>& files,
+                    const std::function<bool(size_t index, bf::PreparedMember&& member, std::string* error)>& take,
+                    std::string* error);
 
 // What one disk archive received.
 struct DiskReport {

@@ -16,6 +16,7 @@ struct PackOptions {
     bf::PackMethod method = bf::PackMethod::Auto;
     uint32_t chunk = bf::kDefaultChunkSize;
     uint64_t diskSize = 0;  // disks only
+    int jobs = 0;           // compressing threads; 0: one per core
 };
 
 int Pack(const PackOptions& options, const std::string& archive, const std::string& folder);

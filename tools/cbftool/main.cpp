@@ -21,24 +21,29 @@ int Fail(const std::string& message) {
 namespace {
 
 void Usage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage:\n"
-                 "  cbftool pack [--version 0|1] [--method store|lzw|scramble|auto] [--chunk BYTES] ARCHIVE FOLDER\n"
-                 "  cbftool list ARCHIVE\n"
-                 "  cbftool extract ARCHIVE FOLDER\n"
-                 "  cbftool verify ARCHIVE\n"
-                 "  cbftool disks --size BYTES [--version 0|1] [--method ...] [--chunk BYTES] PREFIX FOLDER\n"
-                 "\n"
-                 "pack     every file under FOLDER becomes a member named by its path relative to FOLDER\n"
-                 "         (auto: LZW only where it makes the member smaller; default chunk %u bytes)\n"
-                 "list     each member's name, size, method and stored size, and the totals\n"
-                 "extract  every member below FOLDER, through the setup's own reader\n"
-                 "verify   reads every member whole; nonzero exit naming the first bad member\n"
-                 "disks    splits FOLDER over PREFIX01.cbf, PREFIX02.cbf, ... of at most BYTES each, the\n"
-                 "         files of disk n under the folder diskNN\\ of its archive; refuses names the setup\n"
-                 "         cannot install (a file name needs exactly one dot; no Windows device names or\n"
-                 "         characters Windows forbids)\n",
-                 unsigned(bf::kDefaultChunkSize));
+    std::fprintf(
+        out,
+        "usage:\n"
+        "  cbftool pack [--version 0|1] [--method store|lzw|scramble|auto] [--chunk BYTES] [--jobs N]\n"
+        "               ARCHIVE FOLDER\n"
+        "  cbftool list ARCHIVE\n"
+        "  cbftool extract ARCHIVE FOLDER\n"
+        "  cbftool verify ARCHIVE\n"
+        "  cbftool disks --size BYTES [--version 0|1] [--method ...] [--chunk BYTES] [--jobs N] PREFIX FOLDER\n"
+        "\n"
+        "pack     every file under FOLDER becomes a member named by its path relative to FOLDER\n"
+        "         (auto: LZW only where it makes the member smaller; default chunk %u bytes)\n"
+        "list     each member's name, size, method and stored size, and the totals\n"
+        "extract  every member below FOLDER, through the setup's own reader\n"
+        "verify   reads every member whole; nonzero exit naming the first bad member\n"
+        "disks    splits FOLDER over PREFIX01.cbf, PREFIX02.cbf, ... of at most BYTES each, the\n"
+        "         files of disk n under the folder diskNN\\ of its archive; refuses names the setup\n"
+        "         cannot install (a file name needs exactly one dot; no Windows device names or\n"
+        "         characters Windows forbids)\n"
+        "\n"
+        "pack and disks compress on N threads (default: one per core); the archives are the same\n"
+        "whatever N is. On a terminal they show their progress on standard error.\n",
+        unsigned(bf::kDefaultChunkSize));
 }
 
 bool ParseNumber(const char* text, uint64_t* value) {
@@ -101,6 +106,13 @@ int main(int argc, char** argv) {
             if (!ParseNumber(v, &chunk) || chunk == 0 || chunk > bf::kMaxChunkSize)
                 return Fail("--chunk must be a number of bytes from 1 to " + std::to_string(bf::kMaxChunkSize)), 2;
             options.chunk = uint32_t(chunk);
+        } else if (arg == "--jobs") {
+            uint64_t jobs;
+            const char* v = value("--jobs");
+            if (!v) return 2;
+            if (!ParseNumber(v, &jobs) || jobs == 0 || jobs > 256)
+                return Fail("--jobs must be a number of threads from 1 to 256"), 2;
+            options.jobs = int(jobs);
         } else if (arg == "--size") {
             const char* v = value("--size");
             if (!v) return 2;
@@ -120,8 +132,8 @@ int main(int argc, char** argv) {
     };
     bool packing = command == "pack" || command == "disks";
     if (!packing && (options.version || options.method != bf::PackMethod::Auto ||
-                     options.chunk != bf::kDefaultChunkSize || options.diskSize))
-        return Fail("options --version, --method, --chunk and --size belong to pack and disks"), 2;
+                     options.chunk != bf::kDefaultChunkSize || options.diskSize || options.jobs))
+        return Fail("options --version, --method, --chunk, --size and --jobs belong to pack and disks"), 2;
     if (command == "pack") {
         if (options.diskSize) return Fail("--size belongs to disks"), 2;
         if (!want(2, "pack [--version 0|1] [--method store|lzw|scramble|auto] [--chunk BYTES] ARCHIVE FOLDER"))

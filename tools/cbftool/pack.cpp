@@ -24,6 +24,16 @@ bool Collect(const std::string& folder, const std::function<bool(const std::stri
     return problems.empty();
 }
 
+// How members are prepared, as the disk writer takes it.
+cbfpack::DiskOptions Settings(const PackOptions& options) {
+    cbfpack::DiskOptions settings;
+    settings.version = options.version;
+    settings.chunk = options.chunk;
+    settings.method = options.method;
+    settings.jobs = options.jobs;
+    return settings;
+}
+
 }  // namespace
 
 int Pack(const PackOptions& options, const std::string& archive, const std::string& folder) {
@@ -37,16 +47,16 @@ int Pack(const PackOptions& options, const std::string& archive, const std::stri
     if (!writer.Create(archive, options.version, &error)) return Fail(error);
     cbfpack::Progress progress("pack");
     uint64_t bytes = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-        std::vector<uint8_t> content;
-        if (!cbfpack::ReadWhole(files[i].path, &content)) return Fail("cannot read '" + files[i].path.string() + "'");
-        bf::PreparedMember member = bf::PrepareMember(files[i].name, content.data(), content.size(), options.method,
-                                                      options.chunk, options.version);
-        if (!writer.Add(member, &error)) return Fail(error);
-        bytes += files[i].size;
-        progress.Update(i + 1, files.size(), bytes);
-    }
-    if (!writer.Finish(&error)) return Fail(error);
+    const bool added = cbfpack::PrepareInOrder(
+        Settings(options), files,
+        [&](size_t i, bf::PreparedMember&& member, std::string* e) {
+            if (!writer.Add(member, e)) return false;
+            bytes += files[i].size;
+            progress.Update(i + 1, files.size(), bytes);
+            return true;
+        },
+        &error);
+    if (!added || !writer.Finish(&error)) return Fail(error);
     return 0;
 }
 
@@ -56,11 +66,8 @@ int Disks(const PackOptions& options, const std::string& prefix, const std::stri
     // other file must be one the setup can install.
     if (!Collect(folder, cbfpack::DiskArchivesOf(prefix), true, &files)) return 1;
     if (files.empty()) return Fail("'" + folder + "' holds no files");
-    cbfpack::DiskOptions disks;
-    disks.version = options.version;
-    disks.chunk = options.chunk;
+    cbfpack::DiskOptions disks = Settings(options);
     disks.diskSize = options.diskSize;
-    disks.method = options.method;
     std::vector<cbfpack::DiskReport> written;
     std::string error;
     if (!cbfpack::WriteDisks(disks, prefix, files, &written, &error)) return Fail(error);
