@@ -28,6 +28,12 @@ namespace cbfpack {
 
 namespace {
 
+// A name in single quotes for messages (built by appending: g++ 12 misreads the joined form when optimising).
+std::string Quoted(const std::string& name) {
+    std::string text(1, '\'');
+    return text.append(name).append(1, '\'');
+}
+
 constexpr uint64_t kHeaderBytes = 52;
 
 std::string Upper(std::string text) {
@@ -55,7 +61,7 @@ std::string WindowsNameProblem(const std::string& part) {
             return std::string("the character '") + c + "' cannot stand in a Windows file name";
     }
     if (part.back() == '.' || part.back() == ' ')
-        return "'" + part + "' ends in a " + (part.back() == '.' ? "dot" : "blank") +
+        return Quoted(part) + " ends in a " + (part.back() == '.' ? "dot" : "blank") +
                ", which Windows drops from file names";
     // Device names are reserved with any extension.
     std::string base = Upper(part.substr(0, part.find('.')));
@@ -65,7 +71,7 @@ std::string WindowsNameProblem(const std::string& part) {
     if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
         base[3] <= '9')
         device = true;
-    if (device) return "'" + part + "' is a device name on Windows and cannot be a file or folder";
+    if (device) return Quoted(part) + " is a device name on Windows and cannot be a file or folder";
     return "";
 }
 
@@ -85,7 +91,7 @@ bool Walk(const std::string& folder, const std::function<bool(const std::string&
           std::vector<InputFile>* files, std::string* error) {
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
-        *error = "'" + folder + "' is not a folder";
+        *error = Quoted(folder) + " is not a folder";
         return false;
     }
     fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec), end;
@@ -122,18 +128,18 @@ std::vector<std::string> MemberProblems(const std::vector<InputFile>& files) {
     std::map<std::string, std::string> byUpper;  // upper-case name -> name, to catch names that differ in case
     for (const InputFile& file : files) {
         if (!file.problem.empty()) {
-            problems.push_back("'" + file.path.string() + "': " + file.problem);
+            problems.push_back(Quoted(file.path.string()) + ": " + file.problem);
             continue;
         }
         if (file.name.size() > kMaxMemberName) {
-            problems.push_back("'" + file.name + "': member name longer than " + std::to_string(kMaxMemberName) +
+            problems.push_back(Quoted(file.name) + ": member name longer than " + std::to_string(kMaxMemberName) +
                                " characters");
             continue;
         }
         auto [at, inserted] = byUpper.emplace(Upper(file.name), file.name);
         if (!inserted)
-            problems.push_back("'" + file.name + "' and '" + at->second +
-                               "' differ only in case; archive names do not");
+            problems.push_back(Quoted(file.name) + " and " + Quoted(at->second) +
+                               " differ only in case; archive names do not");
     }
     return problems;
 }
@@ -158,7 +164,7 @@ std::vector<std::string> PayloadProblems(const std::vector<InputFile>& files) {
     for (const InputFile& file : files) {
         if (!file.problem.empty()) continue;
         std::string problem = InstallProblem(file.name);
-        if (!problem.empty()) problems.push_back("'" + file.name + "': " + problem);
+        if (!problem.empty()) problems.push_back(Quoted(file.name) + ": " + problem);
     }
     return problems;
 }
@@ -264,7 +270,7 @@ class DiskSet {
         }
         member.name = DiskFolder(disk_) + relative;
         if (member.name.size() > kMaxListedName) {
-            *error = "'" + member.name + "': member name longer than " + std::to_string(kMaxListedName) +
+            *error = Quoted(member.name) + ": member name longer than " + std::to_string(kMaxListedName) +
                      " characters, which the setup cannot list";
             return false;
         }
