@@ -230,6 +230,7 @@ TEST_F(CopyTest, WriteFailureEndsTheCopyWithStatusThree) {
         {"disk full", "C:\\Games\\Full",
          [](const std::string& folder) {
              fs::create_directories(folder + "/sub");
+             fs::remove(folder + "/sub/big.dat");
              fs::create_symlink("/dev/full", folder + "/sub/big.dat");
          }},
     };
