@@ -386,6 +386,21 @@ class BuildTest : public ::testing::Test {
     std::string dir, program, output, errors;
 };
 
+// The publisher's lint of the strings finds nothing to say about the demo: no error, no warning, every file a
+// string names present in the media made from the same sources.
+TEST_F(BuildTest, StringCheckPassesOnTheDemo) {
+    ASSERT_EQ(Build("--disks 3", dir + "/media"), 0) << errors;
+    const std::string mltool = std::string(std::getenv("SETUP_BUILD_DIR")) + "/tools/mltool/mltool";
+    if (!fs::exists(mltool)) GTEST_SKIP() << "mltool is not built";
+    const std::string s = dir + "/src", report = dir + "/check.txt";
+    const int status = std::system(
+        (mltool + " check " + s + "/Data.txt " + s + "/Languages --media " + dir + "/media >" + report + " 2>&1")
+            .c_str());
+    const std::string text = testsupport::ReadFile(report);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    EXPECT_NE(text.find("0 errors, 0 warnings"), std::string::npos) << text;
+}
+
 TEST_F(BuildTest, SplitsAPayloadOverDisksOfTheGivenSize) {
     // A payload of its own: three files of 40,000 bytes that do not compress, on disks of 60,000 bytes.
     fs::remove_all(dir + "/src/payload");
