@@ -178,7 +178,7 @@ TEST_F(MltoolCheckTest, FindsEachKindOfFinding) {
 
 TEST_F(MltoolCheckTest, ManyPassedLinesAreCountedAfterTheFirstFew) {
     std::string german = kGerman;
-    for (int i = 0; i < 50; ++i) german += "#" + std::to_string(i) + "\n";
+    for (int i = 0; i < 50; ++i) german.append(1, '#').append(std::to_string(i)).append(1, '\n');
     WriteDistribution({{"Languages/GER.txt", german}});
     const std::vector<std::string> lines = Lines(Run("check Data.txt Languages").out);
     EXPECT_TRUE(HasLine(lines, "Languages\\GER.txt: warning: and 30 more such lines after line 24"));
