@@ -60,7 +60,7 @@ void SplitDate(const char* text, uint32_t parts[3]) {
 }  // namespace
 
 int INST_WriteRecords() {
-    const std::string D = g_WizardSettings.destinationFolder;
+    const std::string D = g_Wizard.destinationFolder;
     const char* G = g_Installer.gameProgramPath;
     const char* K = g_Installer.productKey;
     const std::string mainLink = LinkName(STR_UNINSTALL_NAME);
@@ -75,10 +75,10 @@ int INST_WriteRecords() {
         RegClose(key);
     }
 
-    if (g_WizardSettings.desktopShortcut == 1)
+    if (g_Wizard.desktopShortcut == 1)
         CreateDesktopLink(mainLink.c_str(), G, description, D.c_str(), G, 0, nullptr);
 
-    if (g_WizardSettings.programGroup == 1) {
+    if (g_Wizard.programGroup == 1) {
         const char* group = ML_GetString(STR_PROGRAM_GROUP);
         CreateProgramsLink(mainLink.c_str(), group, G, description, D.c_str(), G, 0, nullptr);
         CreateProgramsLink(uninstallLink.c_str(), group, U.c_str(), nullptr, D.c_str(), U.c_str(), 0, nullptr);

@@ -1,52 +1,296 @@
-// Installer start-up and shut-down as far as this build has them: the system services and the toolkit at start,
-// the desktop and its window, every subsystem's stop at exit.
+// Installer start-up and shut-down. Resources are taken in a fixed order and given back in the reverse order;
+// a start that fails part-way gives back what it had taken before it returns.
 #include "shell/installer.h"
 
-#include <cstdio>
-
 #include "bigfile/bigfile.h"
+#include "engine/engine.h"
+#include "engine/state.h"
 #include "guib/font.h"
+#include "guib/labels.h"
 #include "guib/manager.h"
 #include "guib/masterwindow.h"
-#include "shell/app.h"
 #include "shell/startpage.h"
 #include "strings/stringids.h"
 #include "strings/strings.h"
+#include "wizard/languagedialog.h"
+
+namespace {
+
+constexpr char kLanguageFolder[] = "Languages";
+constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr char kUninstallValue[] = "UninstallString";
+constexpr char kSmallFont[] = "tahoma08.fnt";
+constexpr char kLargeFont[] = "tahoma15.fnt";
+
+// Toolkit properties read or set here.
+constexpr uint32_t kPropLineHeight = 22;
+constexpr uint32_t kFrameStyle = 0x80000000u;
+
+// The desktop: a popup window with a border and a system menu.
+constexpr int32_t kWindowWidth = 640;
+constexpr int32_t kWindowHeight = 284;
+constexpr uint32_t kWindowStyle = GUIB_WS_POPUP | GUIB_WS_BORDER | GUIB_WS_SYSMENU;
+
+// The skin images, by image id, in load order.
+struct SkinImage {
+    uint32_t id;
+    const char* file;
+};
+constexpr SkinImage kSkinImages[] = {
+    {9, "Icons\\Icon_combo.tga"},
+    {10, "Icons\\Icon_combo_mo.tga"},
+    {1, "Icons\\Icon_scroll_up.tga"},
+    {2, "Icons\\Icon_scroll_up_mo.tga"},
+    {3, "Icons\\Icon_scroll_dn.tga"},
+    {4, "Icons\\Icon_scroll_dn_mo.tga"},
+    {5, "Icons\\Icon_scroll_lf.tga"},
+    {6, "Icons\\Icon_scroll_lf_mo.tga"},
+    {7, "Icons\\Icon_scroll_rg.tga"},
+    {8, "Icons\\Icon_scroll_rg_mo.tga"},
+    {11, "Icons\\Icon_slide.tga"},
+    {12, "Icons\\Icon_slide_mo.tga"},
+    {20, "Icons\\Icon_scrollbutton.tga"},
+    {21, "Icons\\Icon_scrollbutton_down.tga"},
+    {22, "Icons\\Icon_scrollbutton_up.tga"},
+    {23, "Icons\\Icon_scrollbutton_scroll.tga"},
+    {26, "Icons\\ft_file.tga"},
+    {24, "Icons\\ft_dir.tga"},
+    {25, "Icons\\ft_dir_o.tga"},
+};
+
+void iMessage(const char* text, const char* caption) {
+    plat::MessageBox(text, caption, plat::Buttons::Ok);
+}
+
+// "Languages\<code>.<extension>": the string file (txt), licence (la) or font (fnt) of a language.
+void iLanguageFile(char* path, const char* code, const char* extension) {
+    StrFormatN(path, INST_PATH_SIZE, "%s\\%s.%s", kLanguageFolder, code, extension);
+}
+
+void iDestroyDeleteOnExit() {
+    if (!g_Installer.deleteOnExit) return;
+    KL_Destroy(g_Installer.deleteOnExit, 1, 0);  // deletes every registered file
+    g_Installer.deleteOnExit = nullptr;
+}
+
+// Undoes a start that failed once the toolkit and the strings were up.
+int iInitFailed() {
+    ML_FreeAll();
+    GUI_Exit();
+    g_Installer.manager = nullptr;
+    BF_Exit();
+    iDestroyDeleteOnExit();
+    ModuleUnregister(TAG_MAIN);
+    SysExit();
+    return 0;
+}
+
+// Copies "setup.cbf" of the source folder to the temporary folder, registers the copy for deletion and mounts it.
+// 0 when it is mounted, else the mount's answer (or a failure code when no copy could be made).
+int32_t iMountSetupArchive() {
+    char source[INST_PATH_SIZE];
+    StrFormatN(source, sizeof source, "%s%s", g_App.sourceFolder, INST_SETUP_ARCHIVE);
+    g_Installer.tempSetupArchive[0] = 0;
+    if (!CopyToTemp(source, g_Installer.tempSetupArchive)) return BF_ERR_OPEN;
+    AddDeleteOnExit(g_Installer.tempSetupArchive);
+    return BF_AddArchive(g_Installer.tempSetupArchive, 0);
+}
+
+// An installation is found through its uninstall entry: the game program lies beside the registered uninstaller.
+void iFindInstallation() {
+    g_Installer.setupMode = INST_MODE_INSTALL;
+    g_Installer.installed = 0;
+    char key[INST_PATH_SIZE];
+    StrFormatN(key, sizeof key, "%s%s", kUninstallKey, ML_GetString(STR_UNINSTALL_NAME));
+    const SysHandle entry = RegOpen(key);
+    if (!entry) return;
+    char path[INST_PATH_SIZE] = {};
+    if (RegQuery(entry, kUninstallValue, path, INST_PATH_SIZE) == SYS_OK) {
+        path[INST_PATH_SIZE - 1] = 0;  // a value stored without its terminator
+        int32_t cut = 0;
+        for (int32_t i = 0; path[i]; ++i)
+            if (path[i] == '\\') cut = i + 1;
+        path[cut] = 0;  // the uninstaller's folder with its backslash, or nothing when it names no folder
+        StrFormatN(g_Installer.gameProgramPath, INST_PATH_SIZE, "%s%s", path, ML_GetString(STR_GAME_PROGRAM));
+        g_Installer.installed = 1;
+        g_Installer.setupMode = INST_MODE_MAINTENANCE;
+    }
+    RegClose(entry);
+}
+
+// In maintenance mode the language chosen at installation is kept, provided its licence is still there. Answers 1
+// when the user must still choose.
+int iLanguageFromInstallation() {
+    int needChoice = 1;
+    VI_Open(g_Installer.productKey);
+    VersionInfo record{};
+    if (VI_Get(&record)) {
+        for (int32_t i = 0; i < INST_LANGUAGE_COUNT; ++i) {
+            if (static_cast<uint32_t>(INST_Languages[i].id) != record.language) continue;
+            INST_SelectLanguage(i);
+            char licence[INST_PATH_SIZE];
+            iLanguageFile(licence, INST_Languages[i].code, "la");
+            needChoice = BF_Exists(licence) ? 0 : 1;
+        }
+    }
+    VI_Close();
+    return needChoice;
+}
+
+// 1 when a language was selected; 0 after the message of a failure or when the user declined to choose.
+int iDiscoverLanguage() {
+    int32_t candidates[INST_MAX_LANGUAGE_CANDIDATES];
+    int anyFile = 0;
+    const int32_t count = INST_FindLanguageCandidates(candidates, INST_MAX_LANGUAGE_CANDIDATES, &anyFile);
+    if (!anyFile) {
+        iMessage("No language definition file found.", "Critical error");
+        return 0;
+    }
+    if (count == 0) {
+        iMessage("No supported language definition file found.", "Critical error");
+        return 0;
+    }
+    if (count == 1) {
+        INST_SelectLanguage(candidates[0]);
+        return 1;
+    }
+    return GetLanguageDialog(count, candidates);
+}
+
+}  // namespace
+
+int32_t INST_FindLanguageCandidates(int32_t* candidates, int32_t max, int* anyFile) {
+    char pattern[INST_PATH_SIZE];
+    StrFormatN(pattern, sizeof pattern, "%s\\*.%s", kLanguageFolder, "txt");
+    int32_t count = 0;
+    if (anyFile) *anyFile = 0;
+    BF_FindList listing{};
+    for (const char* name = BF_FindFirst(pattern, 0, &listing); name; name = BF_FindNext(&listing)) {
+        if (anyFile) *anyFile = 1;
+        const char* fileName = name;
+        for (const char* c = name; *c; ++c)
+            if (*c == '\\') fileName = c + 1;
+        char stem[INST_PATH_SIZE + 2];
+        if (count == max || StrLength(fileName) >= INST_PATH_SIZE) continue;
+        StrSplit(stem, fileName, ".");
+        StrUpper(stem);
+        for (int32_t i = 0; i < INST_LANGUAGE_COUNT; ++i) {
+            if (StrCompare(stem, INST_Languages[i].code) == 0) {
+                candidates[count++] = i;
+                break;
+            }
+        }
+    }
+    BF_FindClose(&listing);
+    return count;
+}
 
 int INST_Init(void* instance) {
-    g_Inst.deleteOnExit = nullptr;
-    g_Inst.largeFont = nullptr;
+    // No system error dialogs for empty drives: failures come back as results (the host never shows any).
+    g_Installer.deleteOnExit = nullptr;
     const SysInitParams params{12, "inst.log", instance};
     if (SysInit(&params) != 0) return 0;
-    ModuleRegister(TAG_MAIN, "Main");
-    const GUIB_InitOptions options{1};
-    if (GUI_Init(&options, &g_Inst.manager) != 0) {
-        plat::MessageBox("Cannot start the user interface.", "Fatal error", plat::Buttons::Ok);
-        ModuleUnregister(TAG_MAIN);
+
+    char archiveMask[16];
+    StrFormatN(archiveMask, sizeof archiveMask, "*.%s", "cbf");
+    const BF_InitParams files{archiveMask, g_App.sourceFolder, nullptr, 1, 0, 0, 0};
+    if (!BF_Init(&files)) {
         SysExit();
         return 0;
     }
+
+    g_Installer.deleteOnExit = DeleteOnExitCreate();
+    if (iMountSetupArchive() != BF_OK) {
+        char text[INST_PATH_SIZE];
+        StrFormatN(text, sizeof text, "Cannot load installer data file (%s)", INST_SETUP_ARCHIVE);
+        iMessage(text, "Fatal error");
+        iDestroyDeleteOnExit();
+        BF_Exit();
+        SysExit();
+        return 0;
+    }
+
+    const GUIB_InitOptions options{0};
+    if (GUI_Init(&options, &g_Installer.manager) != 0) {
+        g_Installer.manager = nullptr;
+        iDestroyDeleteOnExit();
+        BF_Exit();
+        SysExit();
+        return 0;
+    }
+    c_GUIB_Font* font = new c_GUIB_Font(kSmallFont);
+    g_Installer.manager->SetProperty(GUIB_PROP_DEFAULT_FONT, font);
+    font->Release();
+    uint32_t lineHeight = 16;
+    g_Installer.manager->GetProperty(kPropLineHeight, &lineHeight);
+    g_Installer.rowHeight = static_cast<int32_t>(lineHeight) + 2;
+    ModuleRegister(TAG_MAIN, "Main");
+
+    g_Installer.language = INST_Language{};
+    // A faulty data file has shown its message; what it lacks shows up as missing strings.
+    ML_LoadDatabase("Data.txt", "ENG");
+    iFindInstallation();
+
+    int32_t versionLine = 0;
+    if (!ML_GetNumber(STR_VERSION_LINE, &versionLine)) {
+        iMessage("Cannot detect main version line (421)", "Internal error");
+        return iInitFailed();
+    }
+    StrFormatN(g_Installer.productKey, INST_PATH_SIZE, "%s", ProductKey(versionLine));
+
+    const int needChoice = g_Installer.setupMode == INST_MODE_MAINTENANCE ? iLanguageFromInstallation() : 1;
+    if (needChoice && !iDiscoverLanguage()) return iInitFailed();
+
+    char languageFile[INST_PATH_SIZE];
+    iLanguageFile(languageFile, g_Installer.language.code, "txt");
+    ML_LoadLanguage(languageFile, g_Installer.language.code);
+    SetLabel(1, ML_GetString(STR_NEXT_OK));
+    SetLabel(2, ML_GetString(STR_NEXT_CANCEL_COPY));
+    SetLabel(256, ML_GetString(STR_FREE));
+    // The shell's objects need no COM on this host.
     return 1;
 }
 
 int INST_InitGUI() {
-    if (!g_Inst.manager) return 0;
-    const GUIB_CreateInfo info{0, 0, 640, 284, 0, 0, nullptr, g_Inst.manager, nullptr, 0};
+    if (!g_Installer.manager) return 0;
+    const GUIB_CreateInfo info{0, 0, kWindowWidth, kWindowHeight, 0, 0, nullptr, g_Installer.manager, nullptr, 0};
     g_App.desktop = new c_GUIB_MasterWindow(&info);
-    const char* title = ML_GetString(STR_WINDOW_TITLE);
-    GUIB_WindowParams window{GUIB_WS_POPUP | GUIB_WS_BORDER | GUIB_WS_SYSMENU, 0,
-                             title && *title ? title : "Selvaran Setup", nullptr};
+    GUIB_WindowParams window{kWindowStyle, 0, ML_GetString(STR_WINDOW_TITLE), nullptr};
     if (g_App.desktop->SetOutput(1, &window) != 0) {
         DebugTrace(TAG_MAIN, 0, "!INST_InitGUI: can't set output to a MasterWindow");
-        // Nobody would see a box without a window system either; say it where a person starting us can read it.
-        std::fprintf(stderr, "setup: cannot open the window (is a display available?)\n");
         return 0;
     }
+
+    // One bitmap carries every image in turn; the manager keeps a copy of each. An image that cannot be loaded
+    // is left out rather than stored in the place of the previous one.
+    c_GUIB_Bitmap* bitmap = nullptr;
+    for (const SkinImage& image : kSkinImages) {
+        int loaded = 0;
+        if (!bitmap) {
+            bitmap = new c_GUIB_Bitmap(image.file);
+            loaded = bitmap->GetPixels() != nullptr;
+        } else {
+            loaded = bitmap->LoadFromFile(image.file);
+        }
+        if (loaded) g_Installer.manager->SetImage(image.id, bitmap);
+    }
+    if (bitmap) bitmap->Release();
+
+    g_Installer.largeFont = new c_GUIB_Font(kLargeFont);
+    // The language's own font replaces the small one; an unreadable one (which has been reported) would leave
+    // the whole interface without text, so the small one stays then.
+    char fontFile[INST_PATH_SIZE];
+    iLanguageFile(fontFile, g_Installer.language.code, "fnt");
+    c_GUIB_Font* font = new c_GUIB_Font(fontFile);
+    if (font->GetGlyphCount() > 0) g_Installer.manager->SetProperty(GUIB_PROP_DEFAULT_FONT, font);
+    font->Release();
+    g_Installer.manager->SetProperty(GUIB_PROP_FRAME_STYLE, kFrameStyle);
+
     g_App.running = 1;
     return 1;
 }
 
-// Until the wizard is part of the build, the desktop shows the start page.
+// The wizard builds its frame and first page here; until it does, the desktop shows the start page.
 void INST_StartWizard() {
     INST_ShowStartPage(g_App.desktop);
 }
@@ -56,25 +300,23 @@ int INST_DesktopUpdate() {
 }
 
 void INST_Exit() {
-    // This host has no COM to uninitialise.
+    // No COM to uninitialise on this host.
     ML_FreeAll();
     if (g_App.desktop) {
         g_App.desktop->Release();
         g_App.desktop = nullptr;
     }
-    if (g_Inst.largeFont) {
-        g_Inst.largeFont->Release();
-        g_Inst.largeFont = nullptr;
+    if (g_Installer.largeFont) {
+        g_Installer.largeFont->Release();
+        g_Installer.largeFont = nullptr;
     }
     GUI_Exit();
-    g_Inst.manager = nullptr;
+    g_Installer.manager = nullptr;
     APP_SetLastMessage("BF_Exit()");
     BF_Exit();
     APP_SetLastMessage("Deleting file list");
-    if (g_Inst.deleteOnExit) {
-        KL_Destroy(g_Inst.deleteOnExit, 1, 0);
-        g_Inst.deleteOnExit = nullptr;
-    }
+    iDestroyDeleteOnExit();
+    g_Installer.tempSetupArchive[0] = 0;
     ModuleUnregister(TAG_MAIN);
     SysExit();
     APP_SetLastMessage("W_Exit()");

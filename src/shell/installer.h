@@ -1,23 +1,27 @@
-// Start-up and shut-down of the installer around the main loop, and the main loop's access to the desktop.
+// Installer start-up and shut-down around the main loop. INST_Init brings up the file system, the setup archive,
+// the toolkit and the strings, finds an existing installation and fixes the language; INST_InitGUI opens the
+// desktop's window with the skin and the fonts; INST_Exit takes everything down again in reverse. What they fix
+// is kept in g_App and g_Installer (engine/state.h).
 #pragma once
 
-#include "system/system.h"
+#include <cstdint>
 
-class c_GUIB_Font;
-class c_GUIB_Manager;
+// The setup archive beside the program; a copy of it in the temporary folder is what gets mounted.
+constexpr const char* INST_SETUP_ARCHIVE = "setup.cbf";
 
-// Installer state that shut-down needs; start-up fills it.
-struct InstallerState {
-    KeyedList* deleteOnExit;  // files deleted when the list is destroyed; null until start-up creates it
-    c_GUIB_Font* largeFont;   // the heading font held by the user interface; null until it is loaded
-    c_GUIB_Manager* manager;  // the toolkit's manager from GUI_Init until GUI_Exit
-};
-inline InstallerState g_Inst{};
+// Language files beyond this many are not offered.
+constexpr int32_t INST_MAX_LANGUAGE_CANDIDATES = 64;
+
+// The languages "Languages\*.txt" offers: one table index per string file whose name, up to its first full stop
+// and in capitals, is a code of the table, in listing order (the same language twice when two files name it).
+// Answers how many (at most `max`); *anyFile tells whether there was any string file at all.
+int32_t INST_FindLanguageCandidates(int32_t* candidates, int32_t max, int* anyFile);
 
 // 1 on success, 0 on failure (after undoing its own work and showing its message, if any).
 int INST_Init(void* instance);
 // 1 on success, 0 on failure; sets the running flag once the user interface is up.
 int INST_InitGUI();
+// Builds what the desktop shows first.
 void INST_StartWizard();
 // Shuts down in reverse start-up order; every step tolerates that its subject was never created.
 void INST_Exit();

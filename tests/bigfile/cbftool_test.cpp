@@ -79,7 +79,7 @@ TEST_F(CbftoolTest, VerifyNamesTheFirstDamagedMember) {
 TEST_F(CbftoolTest, DisksStayWithinTheSizeAndKeepEachDisksFolder) {
     const size_t sizes[] = {300, 300, 300, 2500, 10, 10};
     for (size_t i = 0; i < std::size(sizes); ++i)
-        testsupport::WriteFile(dir + "/payload/f" + std::to_string(i), bftest::Content(sizes[i], uint32_t(i)));
+        testsupport::WriteFile(dir + "/payload/f" + std::to_string(i) + ".dat", bftest::Content(sizes[i], uint32_t(i)));
     ASSERT_EQ(Run("disks --size 1000 --method store " + dir + "/disk " + dir + "/payload"), 0) << errors;
     Start();
     int disks = 0;
@@ -89,7 +89,7 @@ TEST_F(CbftoolTest, DisksStayWithinTheSizeAndKeepEachDisksFolder) {
         BF_FindList list;
         int members = 0;
         std::string folder = "DISK0" + std::to_string(n) + "\\";
-        for (const char* name = BF_FindFirst((folder + "*").c_str(), 0, &list); name; name = BF_FindNext(&list))
+        for (const char* name = BF_FindFirst((folder + "*.*").c_str(), 0, &list); name; name = BF_FindNext(&list))
             ++members;
         EXPECT_GT(members, 0) << archive;
         if (members > 1) {
@@ -104,7 +104,7 @@ TEST_F(CbftoolTest, DisksStayWithinTheSizeAndKeepEachDisksFolder) {
     for (size_t i = 0; i < std::size(sizes); ++i) {
         bool found = false;
         for (int n = 1; n <= disks && !found; ++n) {
-            std::string name = "disk0" + std::to_string(n) + "\\f" + std::to_string(i);
+            std::string name = "disk0" + std::to_string(n) + "\\f" + std::to_string(i) + ".dat";
             if (BF_Exists(name.c_str())) {
                 found = true;
                 EXPECT_TRUE(bftest::Same(ReadMember(name.c_str()), bftest::Content(sizes[i], uint32_t(i))));
@@ -122,6 +122,19 @@ TEST_F(CbftoolTest, DisksRefuseANameTheSetupsListingWouldSkip) {
     testsupport::WriteFile(dir + "/payload/short.txt", "s");
     EXPECT_NE(Run("disks --size 100000 " + dir + "/disk " + dir + "/payload"), 0);
     EXPECT_NE(errors.find("ccccc.txt"), std::string::npos) << errors;
+    EXPECT_FALSE(fs::exists(dir + "/disk01.cbf"));
+}
+
+TEST_F(CbftoolTest, DisksRefuseEveryNameTheSetupCannotInstallAndNameEach) {
+    // The copy list comes from the listing "diskNN\*.*", which in an archive skips names without exactly one dot;
+    // the others cannot be created on a Windows drive.
+    const char* bad[] = {"README", "data/map.old.dat", "con.txt", "what?.txt", "trailing./x.txt"};
+    for (const char* name : bad) testsupport::WriteFile(dir + "/payload/" + name, "x");
+    testsupport::WriteFile(dir + "/payload/data/good.dat", "g");
+    EXPECT_NE(Run("disks --size 100000 " + dir + "/disk " + dir + "/payload"), 0);
+    for (const char* name : {"README", "map.old.dat", "con.txt", "what?.txt", "trailing."})
+        EXPECT_NE(errors.find(name), std::string::npos) << name << "\n" << errors;
+    EXPECT_EQ(errors.find("good.dat"), std::string::npos) << errors;
     EXPECT_FALSE(fs::exists(dir + "/disk01.cbf"));
 }
 

@@ -19,20 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/programs.h"
 #include "support/testsupport.h"
 
 extern char** environ;
 
 namespace {
-
-bool OnPath(const char* program) {
-    const char* path = getenv("PATH");
-    std::stringstream folders(path ? path : "/usr/bin:/bin");
-    std::string folder;
-    while (std::getline(folders, folder, ':'))
-        if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0) return true;
-    return false;
-}
 
 // Starts a program; with `out`, its standard output comes through that pipe.
 pid_t Start(const std::vector<std::string>& argv, int* out) {
@@ -141,35 +133,6 @@ struct Screenshot {
     }
 };
 
-// A virtual X server on a display number nobody uses, for the life of the object.
-class VirtualDisplay {
-  public:
-    VirtualDisplay() {
-        for (int number = 91; number < 160 && m_Pid < 0; ++number) {
-            const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
-            m_Name = ":" + std::to_string(number);
-            m_Pid = Start({"Xvfb", m_Name, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, nullptr);
-            for (int i = 0; i < 250 && m_Pid > 0; ++i) {
-                if (access(socket.c_str(), F_OK) == 0) return;
-                int status = 0;
-                if (waitpid(m_Pid, &status, WNOHANG) == m_Pid) break;  // lost a race for the number
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
-            Stop(m_Pid);
-            m_Pid = -1;
-        }
-    }
-    ~VirtualDisplay() { Stop(m_Pid); }
-    bool Ready() const { return m_Pid > 0; }
-    const std::string& Name() const { return m_Name; }
-
-  private:
-    pid_t m_Pid = -1;
-    std::string m_Name;
-};
-
 std::string HelperProgram(const char* name) {
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
@@ -182,8 +145,8 @@ std::string HelperProgram(const char* name) {
 
 TEST(GuiWindow, PanelsShowTheirColoursAndClicksReachTheObjectUnderThePointer) {
     for (const char* tool : {"Xvfb", "xdotool", "import"})
-        if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
-    VirtualDisplay display;
+        if (!testsupport::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    testsupport::VirtualDisplay display;
     ASSERT_TRUE(display.Ready()) << "Xvfb did not start";
     setenv("DISPLAY", display.Name().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);

@@ -177,7 +177,7 @@ void EngineTest::SetUp() {
     ASSERT_EQ(BF_Init(&params), 1);
     ML_FreeAll();
     g_Installer = {};
-    g_WizardSettings = {};
+    g_Wizard = {};
     g_Installer.deleteOnExit = DeleteOnExitCreate();
     g_CopyAbort.store(0);
     plat::SetMessageBoxAnswerer(nullptr);

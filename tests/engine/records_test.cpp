@@ -73,9 +73,9 @@ class RecordsTest : public EngineTest {
             {STR_LINK3_ICON_FILE, "Icons\\Teen.ico"},
         };
         for (const auto& [id, text] : strings) ML_SetString(id, text);
-        g_WizardSettings.desktopShortcut = c.desktop;
-        g_WizardSettings.programGroup = c.group;
-        StrCopy(g_WizardSettings.destinationFolder, kD);
+        g_Wizard.desktopShortcut = c.desktop;
+        g_Wizard.programGroup = c.group;
+        StrCopy(g_Wizard.destinationFolder, kD);
         StrFormat(g_Installer.gameProgramPath, "%s\\%s", kD, "Game.exe");
         StrCopy(g_Installer.productKey, ProductKey(0));
         g_Installer.language = {c.languageId, c.distribution, "ENG"};

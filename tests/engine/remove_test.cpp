@@ -34,9 +34,9 @@ class RemoveTest : public EngineTest {
             {STR_VERSION_DATE, "1.2.3"},         {STR_LINK2_NAME, ""},
         };
         for (const auto& [id, text] : strings) ML_SetString(id, text);
-        g_WizardSettings.desktopShortcut = 1;
-        g_WizardSettings.programGroup = 1;
-        StrCopy(g_WizardSettings.destinationFolder, kF);
+        g_Wizard.desktopShortcut = 1;
+        g_Wizard.programGroup = 1;
+        StrCopy(g_Wizard.destinationFolder, kF);
         StrFormat(g_Installer.gameProgramPath, "%s\\%s", kF, "Game.exe");
         StrCopy(g_Installer.productKey, ProductKey(0));
         g_Installer.language = {1, 0x315, "ENG"};

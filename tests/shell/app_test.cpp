@@ -2,11 +2,7 @@
 // instance and the crash record.
 #include "shell/app.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -15,9 +11,12 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "shell/media/testmedia.h"
+#include "support/programs.h"
 #include "support/testsupport.h"
 
-extern char** environ;
+using testsupport::ProgramRun;
+using testsupport::RunProgram;
 
 namespace {
 
@@ -81,78 +80,22 @@ TEST(LastMessage, IsCutToItsBufferAndStaysTerminated) {
 // ------------------------------------------------------------------------------------------------------------
 // Whole-program runs
 
-struct ProgramRun {
-    int exitCode = -1;
-    bool stillRunning = false;  // it was still up when asked to terminate
-    std::string out;
-    std::string err;
-};
-
 std::string BuildDir() {
     const char* dir = std::getenv("SETUP_BUILD_DIR");
     return dir ? dir : "";
-}
-
-// Runs a program with extra environment entries ("NAME=value", replacing inherited ones) and collects its output.
-// With `terminateAfterMs`, a program still running then is asked to end with SIGTERM (as a user closing it would).
-ProgramRun RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment,
-                      int terminateAfterMs = 0) {
-    const std::string folder = testsupport::MakeTempDir();
-    const std::string outPath = folder + "/stdout", errPath = folder + "/stderr";
-    std::vector<std::string> environment = extraEnvironment;
-    environment.push_back("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0");
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        const std::string name = text.substr(0, text.find('=') + 1);
-        bool replaced = false;
-        for (const std::string& extra : environment) replaced |= extra.compare(0, name.size(), name) == 0;
-        if (!replaced) environment.push_back(text);
-    }
-    std::vector<char*> envp, argv;
-    for (auto& e : environment) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> argsCopy = args;
-    for (auto& a : argsCopy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    ProgramRun run;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        run.err = "cannot start " + args[0] + ": " + std::strerror(spawned);
-        return run;
-    }
-    int status = 0;
-    if (terminateAfterMs > 0) {
-        for (int waited = 0; waited < terminateAfterMs; waited += 10) {
-            if (waitpid(pid, &status, WNOHANG) == pid) break;
-            usleep(10000);
-        }
-        if (waitpid(pid, &status, WNOHANG) == 0) {
-            run.stillRunning = true;
-            kill(pid, SIGTERM);
-        }
-    }
-    waitpid(pid, &status, 0);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = testsupport::ReadFile(outPath);
-    run.err = testsupport::ReadFile(errPath);
-    return run;
 }
 
 class WholeProgram : public ::testing::Test {
   protected:
     void SetUp() override {
         if (BuildDir().empty()) GTEST_SKIP() << "SETUP_BUILD_DIR is not set";
-        setupPath = BuildDir() + "/src/shell/setup";
         crasherPath = BuildDir() + "/tests/shell/setup_crasher";
-        ASSERT_EQ(access(setupPath.c_str(), X_OK), 0) << setupPath;
+        ASSERT_EQ(access(testmedia::SetupProgram().c_str(), X_OK), 0) << testmedia::SetupProgram();
         ASSERT_EQ(access(crasherPath.c_str(), X_OK), 0) << crasherPath;
+        // The setup starts from a distribution of its own.
+        std::string problem;
+        setupPath = testmedia::Write(testmedia::Demo({"ENG"}), testsupport::MakeTempDir() + "/media", &problem);
+        ASSERT_FALSE(setupPath.empty()) << problem;
     }
     std::string setupPath, crasherPath;
 };

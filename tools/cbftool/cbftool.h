@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bigfile/cbfwriter.h"
+#include "cbfpack/cbfpack.h"
 
 namespace cbftool {
 
@@ -26,18 +27,6 @@ int Verify(const std::string& archive);
 // Prints "cbftool: <message>" on standard error; answers 1 for use as an exit code.
 int Fail(const std::string& message);
 
-// A progress line on standard error, shown only when it is a terminal.
-class Progress {
-  public:
-    explicit Progress(std::string what);
-    ~Progress();
-    void Update(uint64_t done, uint64_t total, uint64_t bytes);
-
-  private:
-    std::string what_;
-    bool shown_ = false;
-    bool terminal_ = false;
-    uint64_t lastMs_ = 0;
-};
+using Progress = cbfpack::Progress;
 
 }  // namespace cbftool

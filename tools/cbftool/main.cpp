@@ -1,7 +1,6 @@
 // cbftool: the archive builder a publisher uses to make "setup.cbf" and the disk archives, and the tool to look
 // into them. See Usage() for the commands.
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,38 +9,11 @@
 
 #include "cbftool.h"
 
-#if defined(_WIN32)
-#include <io.h>
-#define CBFTOOL_ISATTY(fd) _isatty(fd)
-#else
-#include <unistd.h>
-#define CBFTOOL_ISATTY(fd) isatty(fd)
-#endif
-
 namespace cbftool {
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "cbftool: %s\n", message.c_str());
     return 1;
-}
-
-Progress::Progress(std::string what) : what_(std::move(what)), terminal_(CBFTOOL_ISATTY(2) != 0) {}
-
-Progress::~Progress() {
-    if (shown_) std::fprintf(stderr, "\r\033[K");
-}
-
-void Progress::Update(uint64_t done, uint64_t total, uint64_t bytes) {
-    if (!terminal_) return;
-    uint64_t now = uint64_t(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-    if (shown_ && now - lastMs_ < 100 && done < total) return;
-    lastMs_ = now;
-    shown_ = true;
-    std::fprintf(stderr, "\r\033[K%s: %llu/%llu files, %.1f MB", what_.c_str(), (unsigned long long)done,
-                 (unsigned long long)total, double(bytes) / 1e6);
-    std::fflush(stderr);
 }
 
 }  // namespace cbftool
@@ -63,7 +35,9 @@ void Usage(std::FILE* out) {
                  "extract  every member below FOLDER, through the setup's own reader\n"
                  "verify   reads every member whole; nonzero exit naming the first bad member\n"
                  "disks    splits FOLDER over PREFIX01.cbf, PREFIX02.cbf, ... of at most BYTES each, the\n"
-                 "         files of disk n under the folder diskNN\\ of its archive\n",
+                 "         files of disk n under the folder diskNN\\ of its archive; refuses names the setup\n"
+                 "         cannot install (a file name needs exactly one dot; no Windows device names or\n"
+                 "         characters Windows forbids)\n",
                  unsigned(bf::kDefaultChunkSize));
 }
 

@@ -1,0 +1,318 @@
+// The real `setup` started from small distributions in a prefix of its own: every start-up failure shows exactly
+// its message boxes and leaves nothing in the temporary folder; on a virtual X server the language dialog appears
+// only when there is a choice, and its choice, Quit and its close button decide the run; an installation found in
+// the registry keeps its language; the temporary copy of the setup archive goes at exit, also after SIGTERM.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "shell/media/testmedia.h"
+#include "support/programs.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using testsupport::ProgramRun;
+
+// The message boxes a run showed, as the program writes them to standard error: "[caption] text".
+std::vector<std::string> Boxes(const std::string& err) {
+    std::vector<std::string> boxes;
+    std::stringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty() && line[0] == '[') boxes.push_back(line);
+    return boxes;
+}
+
+size_t LineCount(const std::string& text) {
+    size_t count = 0;
+    for (char c : text) count += c == '\n';
+    return count;
+}
+
+class StartUpProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (access(testmedia::SetupProgram().c_str(), X_OK) != 0)
+            GTEST_SKIP() << testmedia::SetupProgram() << " is not built";
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+    }
+
+    std::string Install(const testmedia::Distribution& media) {
+        mediaWin_ = plat::HostToWindowsPath(folder_ + "/media");
+        std::string problem;
+        const std::string program = testmedia::Write(media, folder_ + "/media", &problem);
+        EXPECT_FALSE(program.empty()) << problem;
+        return program;
+    }
+    std::vector<std::string> Environment(const std::string& answers = "") const {
+        return {"WINEPREFIX=" + prefix_, "SETUP_MSGBOX_ANSWERS=" + answers};
+    }
+
+    std::string folder_, prefix_, mediaWin_;
+};
+
+TEST_F(StartUpProgram, EachStartUpFailureShowsItsBoxesAndLeavesNothingBehind) {
+    using Change = std::function<void(testmedia::Distribution&)>;
+    struct Case {
+        const char* what;
+        Change change;
+        const char* answers;
+        std::vector<std::string> boxes;  // "%MEDIA%" stands for the media folder
+        bool starts;                     // the start goes on with the window
+    };
+    const std::string badDataLine = std::to_string(LineCount(testmedia::DataFile()) + 1);
+    const std::string badLanguageLine = std::to_string(LineCount(testmedia::LanguageFile("ENG")) + 1);
+    const Case cases[] = {
+        {"no setup archive",
+         [](testmedia::Distribution& m) { m.withArchive = false; },
+         "retry,cancel",
+         {"[File not found!] %MEDIA%\\setup.cbf", "[File not found!] %MEDIA%\\setup.cbf",
+          "[Fatal error] Cannot load installer data file (setup.cbf)"},
+         false},
+        {"a setup archive that is not an archive",
+         [](testmedia::Distribution& m) { m.archiveBytes = "These are not the archives you are looking for.\n"; },
+         "",
+         {"[Fatal error] Cannot load installer data file (setup.cbf)"},
+         false},
+        {"no language file",
+         [](testmedia::Distribution& m) { m.archive.erase("Languages\\ENG.txt"); },
+         "",
+         {"[Critical error] No language definition file found."},
+         false},
+        {"no supported language file",
+         [](testmedia::Distribution& m) {
+             m.archive["Languages\\XYZ.txt"] = m.archive["Languages\\ENG.txt"];
+             m.archive["Languages\\readme.txt"] = "Languages";
+             m.archive.erase("Languages\\ENG.txt");
+         },
+         "",
+         {"[Critical error] No supported language definition file found."},
+         false},
+        {"string 421 that is not a number",
+         [](testmedia::Distribution& m) { m.archive["Data.txt"] = testmedia::DataFile("1a"); },
+         "",
+         {"[Internal error] Cannot detect main version line (421)"},
+         false},
+        {"no string 421 and a fallback text that is not a number",
+         [](testmedia::Distribution& m) { m.archive["Data.txt"] = "#1000:\n#ENG missing\n#300:\n#ENG Setup\n"; },
+         "",
+         {"[Internal error] Cannot detect main version line (421)"},
+         false},
+        {"a faulty data file",
+         [](testmedia::Distribution& m) { m.archive["Data.txt"] = testmedia::DataFile() + "oops\n"; },
+         "",
+         {"[Error loading multi-language database] \"oops\"is not a command (line " + badDataLine + ")"},
+         true},
+        {"a faulty language file",
+         [](testmedia::Distribution& m) {
+             m.archive["Languages\\ENG.txt"] = testmedia::LanguageFile("ENG") + "#DEFINE\n";
+         },
+         "",
+         {"[Error loading multi-language database] Name of define expected. (line " + badLanguageLine + ")"},
+         true},
+        {"no data file",
+         [](testmedia::Distribution& m) { m.archive.erase("Data.txt"); },
+         "cancel",
+         {"[File not found!] Data.txt"},
+         true},
+    };
+    for (const Case& c : cases) {
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+        testmedia::Distribution media = testmedia::Demo({"ENG"});
+        c.change(media);
+        const std::string program = Install(media);
+        const ProgramRun run = testsupport::RunProgram({program}, Environment(c.answers), c.starts ? 2500 : 0);
+
+        std::vector<std::string> expected;
+        for (std::string box : c.boxes) {
+            const size_t at = box.find("%MEDIA%");
+            if (at != std::string::npos) box.replace(at, 7, mediaWin_);
+            expected.push_back(box);
+        }
+        EXPECT_EQ(Boxes(run.err), expected) << c.what << "\n" << run.err;
+        EXPECT_EQ(run.stillRunning, c.starts) << c.what;
+        EXPECT_EQ(run.exitCode, c.starts ? 0 : 255) << c.what << "\n" << run.err;
+        EXPECT_EQ(testmedia::TempFolderEntries(prefix_), std::vector<std::string>{}) << c.what;
+    }
+}
+
+// ------------------------------------------------------------------------------------------------------------
+// On a virtual X server
+
+class StartUpOnScreen : public StartUpProgram {
+  protected:
+    void SetUp() override {
+        StartUpProgram::SetUp();
+        if (IsSkipped()) return;
+        for (const char* tool : {"Xvfb", "xdotool", "timeout"})
+            if (!testsupport::OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+        display_ = std::make_unique<testsupport::VirtualDisplay>();
+        ASSERT_TRUE(display_->Ready()) << "Xvfb did not start";
+        setenv("DISPLAY", display_->Name().c_str(), 1);
+    }
+    void TearDown() override {
+        if (child_.pid > 0) testsupport::Finish(child_, 1);
+        unsetenv("DISPLAY");
+    }
+
+    void Start(const testmedia::Distribution& media) { Run(Install(media)); }
+    // The demo distribution of mkmedia (English, German and French), made once for all tests.
+    void StartDemo() {
+        static std::string problem;
+        static const std::string program =
+            testmedia::MkmediaDemo(testsupport::ScratchRoot() + "/mkmedia-demo", &problem);
+        ASSERT_FALSE(program.empty()) << problem;
+        Run(program);
+    }
+    void Run(const std::string& program) {
+        std::vector<std::string> environment = Environment("cancel,cancel,cancel,cancel");
+        environment.push_back("SDL_VIDEODRIVER=x11");
+        environment.push_back("DISPLAY=" + display_->Name());
+        child_ = testsupport::Spawn({program}, environment);
+        ASSERT_GT(child_.pid, 0) << child_.startError;
+    }
+
+    // The id of the visible window whose whole title is `title`; "" when none appears within the time.
+    static std::string WaitForWindow(const std::string& title, int seconds = 20) {
+        const std::string found = testsupport::Capture({"timeout", std::to_string(seconds), "xdotool", "search",
+                                                        "--sync", "--onlyvisible", "--name", "^" + title + "$"});
+        return found.substr(0, found.find('\n'));
+    }
+    static bool WindowExists(const std::string& titlePart) {
+        return !testsupport::Capture({"xdotool", "search", "--name", titlePart}).empty();
+    }
+    static std::map<std::string, int> Geometry(const std::string& window) {
+        std::map<std::string, int> geometry;
+        std::stringstream shell(testsupport::Capture({"xdotool", "getwindowgeometry", "--shell", window}));
+        for (std::string line; std::getline(shell, line);)
+            if (line.find('=') != std::string::npos)
+                geometry[line.substr(0, line.find('='))] = atoi(line.substr(line.find('=') + 1).c_str());
+        return geometry;
+    }
+    static void Click(const std::string& window, int x, int y, int clicks = 1) {
+        testsupport::Capture({"xdotool", "mousemove", "--window", window, std::to_string(x), std::to_string(y), "click",
+                              "--repeat", std::to_string(clicks), "--delay", "60", "1"});
+    }
+    // Ends the run as a user closing it from outside would, and answers how it ended.
+    ProgramRun Terminate() { return testsupport::Finish(child_, 1); }
+    ProgramRun WaitForEnd() { return testsupport::Finish(child_, 10000); }
+
+    std::unique_ptr<testsupport::VirtualDisplay> display_;
+    testsupport::Child child_;
+};
+
+// Dialog layout with the default line height 16 and row height 18, for n candidates: 222 x 16 (n + 5); the list
+// at (18, 32) with rows 15 pixels high; Ok and Quit 75 x 18 at y = height - 34, x 18 and 129.
+constexpr int kDialogWidth = 222;
+int DialogHeight(int candidates) {
+    return 16 * (candidates + 5);
+}
+int RowY(int row) {
+    return 32 + 1 + row * 15 + 7;
+}
+
+TEST_F(StartUpOnScreen, WithOneLanguageTheDesktopOpensAtOnceAndSigtermEndsTheRunCleanly) {
+    Start(testmedia::Demo({"GER"}));
+    const std::string window = WaitForWindow(testmedia::Title("GER"));
+    ASSERT_FALSE(window.empty()) << testsupport::ReadFile(child_.errPath);
+    EXPECT_FALSE(WindowExists("Quorv"));
+    const std::map<std::string, int> geometry = Geometry(window);
+    EXPECT_EQ(geometry.at("WIDTH"), 640);
+    EXPECT_EQ(geometry.at("HEIGHT"), 284);
+    EXPECT_EQ(testmedia::TempFolderEntries(prefix_), std::vector<std::string>{"setup.cbf"});
+
+    const ProgramRun run = Terminate();
+    EXPECT_TRUE(run.stillRunning);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Boxes(run.err), std::vector<std::string>{}) << run.err;
+    EXPECT_EQ(testmedia::TempFolderEntries(prefix_), std::vector<std::string>{});
+}
+
+TEST_F(StartUpOnScreen, TheLanguageDialogDecidesTheLanguageOrEndsTheRun) {
+    // The demo's candidates are listed in the order of their files: ENG, FRE, GER.
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dialog)> act;
+        const char* chosen;  // null: the run ends without a window
+    };
+    const int height = DialogHeight(3);
+    const std::string x11Close = std::string(std::getenv("SETUP_BUILD_DIR") ? std::getenv("SETUP_BUILD_DIR") : ".") +
+                                 "/tests/shell/x11_close_window";
+    const Case cases[] = {
+        {"Ok at once takes the first row", [&](const std::string& d) { Click(d, 55, height - 25); }, "ENG"},
+        {"second row, then Ok",
+         [&](const std::string& d) {
+             Click(d, 60, RowY(1));
+             Click(d, 55, height - 25);
+         },
+         "FRE"},
+        {"a double-click on the third row", [&](const std::string& d) { Click(d, 60, RowY(2), 2); }, "GER"},
+        {"Quit", [&](const std::string& d) { Click(d, 166, height - 25); }, nullptr},
+        {"the window's close button",
+         [&](const std::string& d) {
+             testsupport::Capture({x11Close, d});
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+        StartDemo();
+        const std::string dialog = WaitForWindow("Quorv-Installer");
+        ASSERT_FALSE(dialog.empty()) << c.what << "\n" << testsupport::ReadFile(child_.errPath);
+        const std::map<std::string, int> geometry = Geometry(dialog);
+        EXPECT_EQ(geometry.at("WIDTH"), kDialogWidth) << c.what;
+        EXPECT_EQ(geometry.at("HEIGHT"), height) << c.what;
+
+        c.act(dialog);
+        if (c.chosen) {
+            EXPECT_FALSE(WaitForWindow(testmedia::Title(c.chosen)).empty()) << c.what;
+            EXPECT_FALSE(WindowExists("Quorv")) << c.what;
+            const ProgramRun run = Terminate();
+            EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.err;
+            EXPECT_EQ(Boxes(run.err), std::vector<std::string>{}) << c.what << "\n" << run.err;
+        } else {
+            const ProgramRun run = WaitForEnd();
+            EXPECT_FALSE(run.stillRunning) << c.what;
+            EXPECT_EQ(run.exitCode, 255) << c.what << "\n" << run.err;
+            EXPECT_EQ(Boxes(run.err), std::vector<std::string>{}) << c.what << "\n" << run.err;
+        }
+        EXPECT_EQ(testmedia::TempFolderEntries(prefix_), std::vector<std::string>{}) << c.what;
+    }
+}
+
+TEST_F(StartUpOnScreen, AnInstallationFoundInTheRegistryKeepsItsLanguage) {
+    struct Case {
+        const char* what;
+        int storedLanguage;
+        std::string window;  // the first window that appears
+    };
+    const Case cases[] = {
+        {"stored German with its licence: no question, German title", 2, testmedia::Title("GER")},
+        {"stored Russian without language files: asked again, as the uninstaller", 4, "Quorv-Uninstaller"},
+    };
+    for (const Case& c : cases) {
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+        testmedia::WriteInstalledHive(prefix_, "C:\\Games\\Selvaran\\Uninst.exe", c.storedLanguage);
+        StartDemo();
+        EXPECT_FALSE(WaitForWindow(c.window).empty()) << c.what << "\n" << testsupport::ReadFile(child_.errPath);
+        const ProgramRun run = Terminate();
+        EXPECT_EQ(Boxes(run.err), std::vector<std::string>{}) << c.what << "\n" << run.err;
+        EXPECT_EQ(testmedia::TempFolderEntries(prefix_), std::vector<std::string>{}) << c.what;
+    }
+}
+
+}  // namespace

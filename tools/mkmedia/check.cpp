@@ -1,0 +1,236 @@
+// The check of finished media: everything is read back through the setup's own readers from the setup's own
+// point of view (the media folder as source folder, setup.cbf mounted first, then the disk archives), so what
+// passes here is what the setup will find.
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <system_error>
+
+#include "art.h"
+#include "bigfile/bigfile.h"
+#include "guib/font.h"
+#include "guib/image.h"
+#include "mkmedia.h"
+#include "platform/platform.h"
+#include "strings/stringids.h"
+#include "strings/strings.h"
+#include "system/system.h"
+
+namespace fs = std::filesystem;
+
+namespace mkmedia {
+
+namespace {
+
+// The language codes of the setup's language table.
+const char* const kLanguageCodes[] = {"ENG", "AME", "GER", "ITA", "FRE", "SPA", "CZE", "RUS"};
+
+// The picture strings: every one names an image the wizard loads.
+const int32_t kPictureIds[] = {200, 201, 202, 203, 204, 205, 207, 208, 209, 210, 211, 212, 213, 214, 222};
+
+// Strings start-up reads before any language file is loaded: a language file must leave them alone.
+const int32_t kLanguageNeutral[] = {STR_GAME_PROGRAM, STR_UNINSTALL_NAME, STR_VERSION_LINE};
+
+std::vector<std::string> g_boxes;  // messages of the string database's failed loads
+
+// Nobody answers the readers' message boxes: a missing file is not retried.
+plat::Answer Answerer(const char* text, const char* caption, plat::Buttons) {
+    if (caption && std::strcmp(caption, ML_ERROR_CAPTION) == 0) g_boxes.push_back(text ? text : "");
+    return plat::Answer::Cancel;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+    return text;
+}
+
+std::string Text(int32_t id) {
+    return ML_GetString(id);
+}
+
+class Checker {
+  public:
+    explicit Checker(const std::vector<cbfpack::DiskReport>& disks) : disks_(disks) {}
+
+    void Fault(const std::string& message) {
+        if (faults_.insert(message).second) Fail(message);
+    }
+    bool Clean() const { return faults_.empty(); }
+
+    // Loads a definition file; false with the loader's message reported.
+    bool Load(bool database, const std::string& file, const char* code) {
+        g_boxes.clear();
+        const int ok = database ? ML_LoadDatabase(file.c_str(), code) : ML_LoadLanguage(file.c_str(), code);
+        if (!ok) Fault(file + ": " + (g_boxes.empty() ? std::string("cannot be read") : g_boxes.front()));
+        return ok != 0;
+    }
+
+    void Image(const std::string& name, const std::string& what) {
+        GUIB_Image image{};
+        if (!ImageLoad(name.c_str(), &image) || image.width == 0 || image.height == 0)
+            Fault(what + " '" + name + "' is missing or cannot be read as a picture");
+        ImageFree(&image);
+    }
+
+    void Font(const std::string& name, const std::string& what) {
+        c_GUIB_Font* font = new c_GUIB_Font(name.c_str());
+        if (font->GetGlyphCount() == 0) Fault(what + " '" + name + "' is missing or is not a font");
+        font->Release();
+    }
+
+    void Exists(const std::string& name, const std::string& what) {
+        if (name.empty() || !BF_Exists(name.c_str()))
+            Fault(what + " '" + name + "' is neither in setup.cbf nor beside it");
+    }
+
+    // A file the installation puts into the game folder: on one of the disks.
+    void Installed(const std::string& name, const std::string& what) {
+        for (size_t n = 1; n <= disks_.size(); ++n)
+            if (BF_Exists((cbfpack::DiskFolder(int(n)) + name).c_str())) return;
+        Fault(what + " '" + name + "' is not part of the payload on the disks");
+    }
+
+    // Every string of the current table that names a file, and the texts the setup cannot do without.
+    void NamedFiles(const std::string& where) {
+        for (int32_t id : kPictureIds) Image(Text(id), where + "picture of string " + std::to_string(id));
+        if (Text(STR_EXTRA_PROGRAM) != "none") Exists(Text(STR_EXTRA_PROGRAM), where + "extra program (string 301)");
+        const std::string component = Text(STR_COMPONENT_PROGRAM);
+        if (!component.empty() && Upper(component) != "NONE") {
+            // The component is found in a listing of its folder, under the name as the listing gives it.
+            bool listed = false;
+            BF_FindList list;
+            const std::string pattern = Text(STR_COMPONENT_FOLDER) + "\\*.*";
+            for (const char* name = BF_FindFirst(pattern.c_str(), 0, &list); name; name = BF_FindNext(&list))
+                listed = listed || Upper(component) == name;
+            if (!listed)
+                Fault(where + "component program '" + component + "' (string 302) is not listed in its folder '" +
+                      Text(STR_COMPONENT_FOLDER) + "' (string 303); give it with the folder, as in Redist\\Setup.exe");
+        }
+        const std::string icon1 = Text(STR_LINK1_ICON_FILE);
+        if (!icon1.empty() && Upper(icon1) != "NONE") Exists(icon1, where + "icon of shortcut 1 (string 411)");
+        if (!Text(STR_LINK2_NAME).empty()) {
+            Installed(Text(STR_LINK2_TARGET), where + "target of shortcut 2 (string 415)");
+            if (!Text(STR_LINK2_ICON_FILE).empty())
+                Exists(Text(STR_LINK2_ICON_FILE), where + "icon of shortcut 2 (string 417)");
+        }
+        if (!Text(STR_LINK3_ICON_NAME).empty())
+            Exists(Text(STR_LINK3_ICON_FILE), where + "icon of shortcut 3 (string 33)");
+        Installed(Text(STR_GAME_PROGRAM), where + "game program (string 400)");
+        for (int32_t n = 1; n <= int32_t(disks_.size()); ++n)
+            if (Text(STR_DiskRequest(n)).empty())
+                Fault(where + "string " + std::to_string(STR_DiskRequest(n)) + ", the request for disk " +
+                      std::to_string(n) + ", is empty");
+    }
+
+    const std::vector<cbfpack::DiskReport>& disks_;
+
+  private:
+    std::set<std::string> faults_;
+};
+
+}  // namespace
+
+bool Check(const std::string& media, const std::vector<cbfpack::DiskReport>& disks, uint64_t installedBytes) {
+    Checker check(disks);
+    SysInitParams sys{12, "inst.log", nullptr};
+    SysInit(&sys);
+    std::error_code ec;
+    const std::string folder = plat::HostToWindowsPath(fs::absolute(media, ec).string());
+    BF_InitParams params{"*.cbf", folder.c_str(), nullptr, 0, 0, 0, 0};
+    if (!BF_Init(&params)) {
+        SysExit();
+        return Fail("the file layer cannot start on '" + media + "'"), false;
+    }
+    plat::SetMessageBoxAnswerer(Answerer);
+
+    // The archives, mounted as the setup mounts them, and every member read whole.
+    std::vector<std::string> archives = {"setup.cbf"};
+    for (const cbfpack::DiskReport& disk : disks) archives.push_back(fs::path(disk.archive).filename().string());
+    bool mounted = true;
+    for (const std::string& archive : archives)
+        if (BF_AddArchive((folder + "\\" + archive).c_str(), 0) != BF_OK) {
+            check.Fault(archive + " cannot be mounted");
+            mounted = false;
+        }
+    std::vector<uint8_t> block(1 << 20);
+    for (uint32_t i = 0; mounted && BF_MemberName(i); ++i) {
+        const std::string name = BF_MemberName(i);
+        BF_Handle handle = BF_OpenEx(name.c_str(), 0, 0);
+        uint64_t left = handle ? BF_GetSize(handle) : 0;
+        bool ok = handle != 0;
+        while (ok && left) {
+            const uint32_t got = BF_Read(handle, block.data(), uint32_t(std::min<uint64_t>(left, block.size())));
+            ok = got != 0;
+            left -= got;
+        }
+        if (handle) BF_Close(handle);
+        if (!ok) check.Fault("member '" + name + "' cannot be read back");
+    }
+    // What the copy list of each disk will hold.
+    for (size_t n = 1; n <= disks.size(); ++n) {
+        size_t listed = 0;
+        BF_FindList list;
+        const std::string pattern = cbfpack::DiskFolder(int(n)) + "*.*";
+        for (const char* name = BF_FindFirst(pattern.c_str(), 1, &list); name; name = BF_FindNext(&list)) ++listed;
+        if (listed != disks[n - 1].files)
+            check.Fault("disk " + std::to_string(n) + " holds " + std::to_string(disks[n - 1].files) +
+                        " files, of which the setup lists " + std::to_string(listed));
+    }
+
+    // The data file and its settings.
+    if (check.Load(true, "Data.txt", "ENG")) {
+        int32_t number = 0;
+        if (!ML_GetNumber(STR_VERSION_LINE, &number))
+            check.Fault("Data.txt: string 421 (main version line) is not a number, so the setup would not start");
+        if (!ML_GetNumber(STR_DISK_COUNT, &number) || number != int32_t(disks.size()))
+            check.Fault("Data.txt: string 309 (disk count) reads '" + Text(STR_DISK_COUNT) +
+                        "', but the payload is on " + std::to_string(disks.size()) + " disk" +
+                        (disks.size() == 1 ? "" : "s"));
+        const uint64_t needed = (installedBytes + (1u << 20) - 1) >> 20;
+        if (!ML_GetNumber(STR_REQUIRED_SPACE, &number) || number < 0 || uint64_t(number) < needed)
+            check.Fault("Data.txt: string 308 (required megabytes) reads '" + Text(STR_REQUIRED_SPACE) +
+                        "', but the installation takes " + std::to_string(needed) + " MB");
+        check.NamedFiles("");
+    }
+    std::vector<std::string> neutral;
+    for (int32_t id : kLanguageNeutral) neutral.push_back(Text(id));
+
+    // The languages, found as start-up finds them.
+    std::vector<std::string> codes;
+    bool anyFile = false;
+    BF_FindList list;
+    for (const char* name = BF_FindFirst("Languages\\*.txt", 0, &list); name; name = BF_FindNext(&list)) {
+        anyFile = true;
+        std::string file = name;
+        file = file.substr(file.rfind('\\') + 1);
+        const std::string code = Upper(file.substr(0, file.find('.')));
+        for (const char* known : kLanguageCodes)
+            if (code == known) codes.push_back(code);
+    }
+    if (!anyFile) check.Fault("there is no language file Languages\\XXX.txt");
+    if (anyFile && codes.empty())
+        check.Fault("no language file is named after a language of the setup (ENG, AME, GER, ITA, FRE, SPA, CZE, RUS)");
+    for (const std::string& code : codes) {
+        const std::string base = "Languages\\" + code;
+        if (!check.Load(true, "Data.txt", "ENG") || !check.Load(false, base + ".txt", code.c_str())) continue;
+        for (size_t i = 0; i < std::size(kLanguageNeutral); ++i)
+            if (Text(kLanguageNeutral[i]) != neutral[i])
+                check.Fault(base + ".txt sets string " + std::to_string(kLanguageNeutral[i]) +
+                            ", which start-up reads before the language is loaded: leave it to Data.txt");
+        check.Exists(base + ".la", "licence");
+        check.Font(base + ".fnt", "font");
+        check.NamedFiles("with " + code + ": ");
+    }
+    ML_FreeAll();
+
+    check.Font("tahoma08.fnt", "font");
+    check.Font("tahoma15.fnt", "font");
+    for (const std::string& name : SkinImageFiles()) check.Image("Icons\\" + name, "skin image");
+
+    plat::SetMessageBoxAnswerer(nullptr);
+    BF_Exit();
+    SysExit();
+    return check.Clean();
+}
+
+}  // namespace mkmedia
