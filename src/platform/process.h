@@ -10,6 +10,15 @@ namespace plat {
 // the program cannot be started.
 bool RunProgram(const char* programPath, const char* workingFolder, bool wait);
 
+// Why the last RunProgram of the calling thread failed, so a caller can tell the user more than "it did not start".
+enum class RunFailure {
+    None,         // the last start worked
+    NotFound,     // the program file or the working folder is missing
+    NeedsWine,    // a Windows program, and Wine is not installed
+    CannotStart,  // the system refused to start it
+};
+RunFailure LastRunFailure();
+
 // Opens a web address or a file with the desktop's handler for it. False when the opener cannot be started.
 bool ShellOpen(const char* target);
 

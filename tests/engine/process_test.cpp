@@ -36,9 +36,11 @@ TEST(Process, ScriptRunsInTheGivenFolderAndIsWaitedFor) {
                     fs::perm_options::remove);
     ASSERT_TRUE(plat::RunProgram(plat::HostToWindowsPath(dir + "/tool.sh").c_str(),
                                  plat::HostToWindowsPath(work).c_str(), true));
+    EXPECT_EQ(plat::LastRunFailure(), plat::RunFailure::None);
     EXPECT_EQ(testsupport::ReadFile(work + "/result.txt"), fs::canonical(work).string() + "\n");
     EXPECT_NE(fs::status(dir + "/tool.sh").permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_FALSE(plat::RunProgram(plat::HostToWindowsPath(dir + "/absent.sh").c_str(), nullptr, true));
+    EXPECT_EQ(plat::LastRunFailure(), plat::RunFailure::NotFound);
 }
 
 TEST(Process, WindowsProgramWithoutWineCannotStart) {
@@ -46,6 +48,7 @@ TEST(Process, WindowsProgramWithoutWineCannotStart) {
     testsupport::WriteFile(dir + "/game.exe", "MZ\x90\x00 not really a program");
     PathOverride path(testsupport::MakeTempDir());  // no wine on it
     EXPECT_FALSE(plat::RunProgram(plat::HostToWindowsPath(dir + "/game.exe").c_str(), nullptr, true));
+    EXPECT_EQ(plat::LastRunFailure(), plat::RunFailure::NeedsWine);  // the wizard tells the user so
 }
 
 TEST(Process, ShellOpenHandsTheTargetToTheDesktopOpener) {

@@ -103,6 +103,13 @@ void WaitFor(pid_t pid) {
     }
 }
 
+thread_local RunFailure t_lastFailure = RunFailure::None;
+
+bool Failed(RunFailure why) {
+    t_lastFailure = why;
+    return false;
+}
+
 // A child nobody waits for is reaped in the background so it does not linger as a zombie.
 void ReapLater(pid_t pid) {
     std::thread([pid] { WaitFor(pid); }).detach();
@@ -113,37 +120,43 @@ void ReapLater(pid_t pid) {
 bool RunProgram(const char* programPath, const char* workingFolder, bool wait) {
     std::string program;
     struct stat info;
-    if (!programPath || !*programPath || !ResolvePath(programPath, &program)) return false;
-    if (stat(program.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (!programPath || !*programPath || !ResolvePath(programPath, &program)) return Failed(RunFailure::NotFound);
+    if (stat(program.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Failed(RunFailure::NotFound);
 
     std::string folder;
     if (workingFolder && *workingFolder) {
-        if (!ResolvePath(workingFolder, &folder)) return false;
+        if (!ResolvePath(workingFolder, &folder)) return Failed(RunFailure::NotFound);
     } else {
         const size_t slash = program.rfind('/');
         folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : program.substr(0, slash));
     }
     struct stat folderInfo;
-    if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return false;
+    if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return Failed(RunFailure::NotFound);
 
     std::vector<std::string> arguments;
     std::vector<std::pair<std::string, std::string>> overrides;
     if (StartsWithMz(program)) {
         const std::string wine = FindOnPath("wine");
-        if (wine.empty()) return false;
+        if (wine.empty()) return Failed(RunFailure::NeedsWine);
         arguments = {wine, program};
         overrides.emplace_back("WINEPREFIX", PrefixPath());
     } else {
-        if (!(info.st_mode & S_IXUSR) && chmod(program.c_str(), (info.st_mode & 07777) | S_IXUSR) != 0) return false;
+        if (!(info.st_mode & S_IXUSR) && chmod(program.c_str(), (info.st_mode & 07777) | S_IXUSR) != 0)
+            return Failed(RunFailure::CannotStart);
         arguments = {program};
     }
     const pid_t pid = Spawn(std::move(arguments), ChildEnvironment(overrides), folder);
-    if (pid < 0) return false;
+    if (pid < 0) return Failed(RunFailure::CannotStart);
+    t_lastFailure = RunFailure::None;
     if (wait)
         WaitFor(pid);
     else
         ReapLater(pid);
     return true;
+}
+
+RunFailure LastRunFailure() {
+    return t_lastFailure;
 }
 
 bool ShellOpen(const char* target) {
