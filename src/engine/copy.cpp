@@ -153,8 +153,9 @@ uint32_t CopyThread(void* parameters) {
     KeyedList* list = p.list;
     const bool publishBlocks = p.currentDone || p.totalDone;
 
+    // The abort flag is left as it is: whoever starts a copy clears it beforehand, so that a cancel that comes
+    // while the worker is starting is seen rather than wiped out.
     auto* block = static_cast<uint8_t*>(MemAllocTagged(INST_COPY_BLOCK, "Copy block", TAG_MAIN));
-    g_CopyAbort.store(0);
     {
         ProgressLock lock(p.progressMutex);
         if (p.currentName) p.currentName[0] = '\0';
@@ -191,7 +192,13 @@ uint32_t CopyThread(void* parameters) {
     EventSet(p.startedEvent, 1);
 
     uint32_t done = 0;
+    bool aborted = false;
     for (int32_t i = 0; ok && i < count; ++i) {
+        // A cancel before a file: nothing of it is made.
+        if (g_CopyAbort.load()) {
+            aborted = true;
+            break;
+        }
         uint32_t id = 0;
         void* data = nullptr;
         if (KL_GetAt(list, i, &id, &data) != SYS_OK) {
@@ -237,13 +244,12 @@ uint32_t CopyThread(void* parameters) {
         if (file) FileClose(file);
         KL_Release(list, id);
         if (ok && g_CopyAbort.load()) {
-            // Cancelled: the status stays at copying; the wizard removes what was copied.
-            if (list) KL_Destroy(list, 1, 0);
-            MemFree(block);
-            return 1;
+            aborted = true;
+            break;
         }
     }
-    SetStatus(p, ok ? COPY_STATUS_FINISHED : COPY_STATUS_FAILED);
+    // Cancelled: the status stays at copying; the wizard removes what was copied.
+    if (!aborted) SetStatus(p, ok ? COPY_STATUS_FINISHED : COPY_STATUS_FAILED);
     if (list) KL_Destroy(list, 1, 0);
     MemFree(block);
     return 1;

@@ -47,7 +47,8 @@ struct CopyParams {
     uint32_t* totalDone;
 };
 
-// Set to 1 by the wizard to cancel copying; cleared by the worker when it starts.
+// Set to 1 by the wizard to cancel copying. Cleared by whoever starts a copy, before it starts the worker; the worker
+// only reads it, before each file and each block.
 extern std::atomic<uint32_t> g_CopyAbort;
 
 // A new copy list of every file below the BigFile folder, destinations in lower case relative to it. Answers 1.

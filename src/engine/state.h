@@ -14,7 +14,6 @@ class c_GUIB_Font;
 class c_GUIB_Manager;
 class c_GUIB_MasterWindow;
 class c_GUIB_Object;
-struct CopyWorker;
 
 // Size of every path buffer of the program, terminator included.
 constexpr int INST_PATH_SIZE = 260;
@@ -116,6 +115,5 @@ struct INST_WizardState {
     int32_t diskCount;                       // number of disk archives
     char destinationFolder[INST_PATH_SIZE];  // the installation folder
     char failureText[INST_PATH_SIZE];        // second line of the failed page
-    CopyWorker* copyWorker;                  // the copying page's running worker; cleared by whoever waits for it
 };
 extern INST_WizardState g_Wizard;

@@ -11,7 +11,9 @@
 #include "strings/stringids.h"
 #include "strings/strings.h"
 #include "system/system.h"
-#include "wizard/interimbodies.h"
+#include "wizard/copyview.h"
+#include "wizard/folderchooser.h"
+#include "wizard/licenceview.h"
 #include "wizard/pagebody.h"
 #include "wizard/wizard.h"
 

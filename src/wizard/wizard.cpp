@@ -22,7 +22,8 @@
 #include "strings/stringids.h"
 #include "strings/strings.h"
 #include "system/system.h"
-#include "wizard/interimbodies.h"
+#include "wizard/copyview.h"
+#include "wizard/folderchooser.h"
 #include "wizard/launch.h"
 
 namespace {
@@ -200,14 +201,14 @@ int32_t iBeforeReady() {
     return g_Wizard.componentMissing ? INST_PAGE_COMPONENT : iBeforeComponent();
 }
 
-// Cancel while copying: the worker stops after its current block, then the partial installation goes (saved games
-// stay).
+// Cancel while copying: the view stops its worker after the current block, removes the partial installation
+// (saved games stay) and reports the cancel, which shows the cancelled page.
 void iCancelCopying() {
-    g_CopyAbort.store(1);
-    if (g_Wizard.copyWorker) {
-        CopyThreadJoin(g_Wizard.copyWorker);
-        g_Wizard.copyWorker = nullptr;
+    if (auto* view = static_cast<c_INST_CopyView*>(g_Wizard.pages[INST_PAGE_COPYING])) {
+        view->Cancel();
+        return;
     }
+    g_CopyAbort.store(1);
     INST_Remove(1, 0);
     iShow(INST_PAGE_CANCELLED);
 }

@@ -13,13 +13,6 @@ class c_GUIB_Button;
 class c_GUIB_Label;
 class c_GUIB_Panel;
 
-// Outcome codes the copying page passes to its handlers (both arguments 0).
-enum : uint32_t {
-    INST_EV_COPY_DONE = 0x8000000C,       // every disk copied and the installation recorded
-    INST_EV_COPY_FAILED = 0x8000000D,     // copying or recording failed
-    INST_EV_COPY_CANCELLED = 0x8000000E,  // the user cancelled a disk request
-};
-
 // Menu phases.
 enum : int32_t {
     INST_PHASE_IDLE = 1,
@@ -85,7 +78,8 @@ void INST_ShowPage(int32_t page);
 void INST_SetMenuPhase(int32_t phase);
 // Shows the picture named by a string in the header, centred.
 void INST_SetHeader(int32_t stringId);
-// The handler of every wizard control: clicks, and the copying page's outcome. Answers 0.
+// The handler of every wizard control: clicks, and the copying page's outcome (INST_EV_COPY_..., copyview.h).
+// Answers 0.
 uint32_t INST_WizardEvent(c_GUIB_Object* source, GUIB_Param user, uint32_t code, GUIB_Param a, GUIB_Param b);
 
 // The space check of Next on the destination page: 1 when the chosen folder's drive has the required space (the

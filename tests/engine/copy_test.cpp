@@ -201,6 +201,21 @@ TEST_F(CopyTest, AbortMidCopyLeavesStatusOneAndStopsAfterTheCurrentBlock) {
     MutexClose(params.progressMutex);
 }
 
+// A cancel that comes before the worker runs is kept: the worker starts, sees it and makes nothing.
+TEST_F(CopyTest, AbortSetBeforeTheWorkerStartsCopiesNothing) {
+    testsupport::WriteFile(media_ + "/first.dat", "first");
+    KeyedList* list = nullptr;
+    ASSERT_EQ(BuildFileList("Nothing", &list, nullptr), 1);
+    ASSERT_EQ(AddFileItem(list, "first.dat", "first.dat", 5), 0);
+    g_CopyAbort.store(1);
+    const WorkerRun run = RunWorker(list, "C:\\Games\\Early");
+    EXPECT_EQ(g_CopyAbort.load(), 1u);
+    EXPECT_EQ(run.status, COPY_STATUS_COPYING);
+    EXPECT_EQ(run.totalSize, 5u);
+    EXPECT_EQ(run.totalDone, 0u);
+    EXPECT_FALSE(fs::exists(Host("C:\\Games\\Early")));
+}
+
 TEST_F(CopyTest, CreateFileWithFoldersMakesEveryMissingLevel) {
     const SysHandle file = CreateFileWithFolders("C:\\Games\\New\\A\\B\\c.txt");
     ASSERT_NE(file, 0u);

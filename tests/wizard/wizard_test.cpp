@@ -23,6 +23,7 @@
 #include "strings/stringids.h"
 #include "strings/strings.h"
 #include "support/testsupport.h"
+#include "wizard/copyview.h"
 #include "wizard/pagebody.h"
 #include "wizard/wizardtest.h"
 
@@ -510,7 +511,6 @@ TEST_F(Wizard, CancellingWhileCopyingRemovesTheCopyButKeepsSavedGames) {
     NextAtOnce();  // cancel
     EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_CANCELLED);
     EXPECT_EQ(g_Wizard.pages[INST_PAGE_COPYING], nullptr);
-    EXPECT_EQ(g_Wizard.copyWorker, nullptr);
     EXPECT_EQ(testsupport::ReadFile(folder + "/SAVES/slot1.sav"), "saved");
     EXPECT_FALSE(fs::exists(folder + "/old.txt"));
     EXPECT_EQ(g_Installer.installed, 0);

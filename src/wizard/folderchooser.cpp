@@ -1,0 +1,108 @@
+// The destination page's body: heading, installation path and the folder tree of the fixed drives.
+#include "wizard/folderchooser.h"
+
+#include <cstring>
+
+#include "engine/engine.h"
+#include "guib/font.h"
+#include "guib/manager.h"
+#include "guib/widgets/dirbrowser.h"
+#include "guib/widgets/label.h"
+#include "strings/stringids.h"
+#include "strings/strings.h"
+
+namespace {
+
+constexpr uint32_t kPropLineHeight = 22;
+constexpr uint32_t kHeadingColour = 0xFFE7E3CEu;
+
+GUIB_CreateInfo WithoutSurface(const GUIB_CreateInfo* info) {
+    GUIB_CreateInfo copy = info ? *info : GUIB_CreateInfo{};
+    copy.flags |= GUIB_OF_NOSURFACE;
+    return copy;
+}
+
+// The path and the tree are written in Arial at 11 pixels, characters 32 to 255. Null when no such face can be
+// had: the default font then stays, rather than a font without characters.
+c_GUIB_Font* MakePathFont() {
+    GUIB_LogFont description{};
+    description.height = -11;
+    description.weight = 400;
+    description.charSet = 1;
+    description.outPrecision = 3;
+    description.clipPrecision = 2;
+    description.quality = 1;
+    description.pitchAndFamily = 0x22;
+    StrCopy(description.faceName, "Arial");
+    auto* font = new c_GUIB_Font();
+    if (font->BuildFromSystemFont(&description, 32, 224) != 0 || font->GetGlyphCount() == 0) {
+        font->Release();
+        return nullptr;
+    }
+    return font;
+}
+
+}  // namespace
+
+c_INST_FolderChooser::c_INST_FolderChooser(const GUIB_CreateInfo* info) : c_INST_FolderChooser(WithoutSurface(info)) {}
+
+c_INST_FolderChooser::c_INST_FolderChooser(const GUIB_CreateInfo& info) : c_GUIB_Object(&info) {
+    const int32_t width = m_Local.right, height = m_Local.bottom;
+    uint32_t line = 16;
+    if (m_Manager) m_Manager->GetProperty(kPropLineHeight, &line);
+    const int32_t lineHeight = int32_t(line);
+
+    GUIB_CreateInfo child{0, 0, width, lineHeight, 0, 0, this, m_Manager, iEvent, GUIB_Param(this)};
+    auto* heading = new c_GUIB_Label(&child);
+    heading->SetTextAlignment(GUIB_ALIGN_HCENTRE | GUIB_ALIGN_VCENTRE);
+    heading->SetTextColor(0, kHeadingColour);
+    heading->SetText(ML_GetString(STR_DESTINATION_HEADING));
+
+    c_GUIB_Font* font = MakePathFont();
+
+    char programFiles[INST_PATH_SIZE] = {};
+    ProgramFilesFolder(programFiles);
+    const size_t length = strlen(programFiles);
+    if (length > 0 && programFiles[length - 1] == '\\') programFiles[length - 1] = 0;
+    iSetFolder(programFiles);
+
+    child = GUIB_CreateInfo{0, lineHeight - 1, width, lineHeight, 0, 0, this, m_Manager, iEvent, GUIB_Param(this)};
+    m_PathLabel = new c_GUIB_Label(&child);
+    uint32_t ground = 0;
+    GetColor(2, &ground);
+    m_PathLabel->SetColor(1, ground);
+    m_PathLabel->SetText(m_Path);
+    if (font) m_PathLabel->SetFont(font, 0);
+
+    child = GUIB_CreateInfo{0,      2 * lineHeight - 2, width, height - 2 * lineHeight + 3, 0, 0, this, m_Manager,
+                            iEvent, GUIB_Param(this)};
+    m_Browser = new c_GUIB_DirBrowser(&child);
+    m_Browser->FillDrives(GUIB_DRIVE_FIXED_ONLY, GUIB_DIR_FOLDERS);
+    if (font) m_Browser->SetFont(font, 0);
+    if (font) font->Release();
+}
+
+void c_INST_FolderChooser::Paint() {}
+
+void c_INST_FolderChooser::GetInstallPath(char* path) const {
+    if (path) memcpy(path, m_Path, sizeof m_Path);
+}
+
+void c_INST_FolderChooser::iSetFolder(const char* folder) {
+    // The game's folder always ends the path: the user cannot install straight into the folder selected. A path
+    // that would not fit its buffer is not taken, so a cut path is never installed to.
+    char path[INST_PATH_SIZE + 1];
+    const int written = StrFormatN(path, sizeof path, "%s\\%s", folder, ML_GetString(STR_GAME_FOLDER));
+    if (written < 0 || written >= INST_PATH_SIZE) return;
+    memcpy(m_Path, path, size_t(written) + 1);
+    if (m_PathLabel) m_PathLabel->SetText(m_Path);
+}
+
+uint32_t c_INST_FolderChooser::iEvent(c_GUIB_Object* object, GUIB_Param user, uint32_t code, GUIB_Param a, GUIB_Param) {
+    auto* chooser = reinterpret_cast<c_INST_FolderChooser*>(user);
+    if (code != GUIB_EV_DIR_SELECTED || !chooser || object != chooser->m_Browser) return 0;
+    char folder[GUIB_PATH_MAX];
+    if (chooser->m_Browser->GetPath(reinterpret_cast<const GUIB_TreeEvent*>(a), folder, sizeof folder))
+        chooser->iSetFolder(folder);
+    return 0;
+}
