@@ -19,6 +19,11 @@ enum class RunFailure {
 };
 RunFailure LastRunFailure();
 
+// Lets a program that was copied into place be started like any program of this host: a native program (an
+// executable of this host or a script) gets the execute bits that match its read bits; a Windows program is left
+// as it is, since Wine starts it without them. True when the file is a native program that can now be run.
+bool MarkExecutable(const char* programPath);
+
 // Opens a web address or a file with the desktop's handler for it. False when the opener cannot be started.
 bool ShellOpen(const char* target);
 

@@ -52,6 +52,12 @@ constexpr uint32_t kMenuRunning = 0xFFF8F090;  // disabled text of the button wh
 
 INST_WizardFrame s_Frame = {};
 
+// A file in a folder: the folder, a backslash unless it ends in one, the name.
+void iInFolder(char* path, const char* folder, const char* name) {
+    const size_t length = strlen(folder);
+    StrFormatN(path, INST_PATH_SIZE, "%s%s%s", folder, length && folder[length - 1] == '\\' ? "" : "\\", name);
+}
+
 // A picture named by a string, or null when the string is empty or the file cannot be read.
 c_GUIB_Bitmap* iLoadPicture(int32_t stringId) {
     const char* name = ML_GetString(stringId);
@@ -319,6 +325,15 @@ void iPlay() {
     g_App.running = 0;
 }
 
+// The game and the setup's own copy (which removes the game) are programs the user starts from the installation
+// folder; copied as data, a native one would lack the execute bits this host wants.
+void iMarkInstalledPrograms() {
+    char uninstaller[INST_PATH_SIZE];
+    iInFolder(uninstaller, g_Wizard.destinationFolder, ML_GetString(STR_UNINSTALLER_FILE));
+    plat::MarkExecutable(uninstaller);
+    plat::MarkExecutable(g_Installer.gameProgramPath);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -420,6 +435,7 @@ uint32_t INST_WizardEvent(c_GUIB_Object* source, GUIB_Param, uint32_t code, GUIB
             if (source == s_Frame.previous) iRunPageAction(kPrevious);
             return 0;
         case INST_EV_COPY_DONE:
+            iMarkInstalledPrograms();
             INST_ShowPage(INST_PAGE_FINISHED);
             g_Installer.installed = 1;
             return 0;
@@ -450,10 +466,7 @@ int INST_CheckSpace() {
         return 0;
     }
     INST_ShowPage(INST_PAGE_SHORTCUTS);
-    const char* folder = g_Wizard.destinationFolder;
-    const size_t length = strlen(folder);
-    StrFormatN(g_Installer.gameProgramPath, INST_PATH_SIZE, "%s%s%s", folder,
-               length && folder[length - 1] == '\\' ? "" : "\\", ML_GetString(STR_GAME_PROGRAM));
+    iInFolder(g_Installer.gameProgramPath, g_Wizard.destinationFolder, ML_GetString(STR_GAME_PROGRAM));
     return 1;
 }
 

@@ -465,6 +465,8 @@ TEST_F(Wizard, InstallsEndsOnTheStartPageAndRunsTheExtraPrograms) {
     EXPECT_EQ(testsupport::ReadFile(folder + "/data/level1.dat"), std::string(70000, 'L'));
     EXPECT_TRUE(fs::exists(Host(DefaultFolder() + "\\setup.exe")));  // the uninstaller, whatever its case
     EXPECT_TRUE(fs::exists(Host(DefaultFolder() + "\\setup.cbf")));
+    // The game (a script here) can be started from its folder like any program of this host.
+    EXPECT_NE(fs::status(folder + "/selvaran.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
 
     Next();
     EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_START_INSTALLED);

@@ -41,16 +41,22 @@ std::string FindOnPath(const char* name) {
     }
 }
 
-bool StartsWithMz(const std::string& hostPath) {
+// The first bytes of a file (fewer when it is shorter); empty when it cannot be read.
+std::string Magic(const std::string& hostPath, size_t count) {
     const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char magic[2] = {0, 0};
+    if (fd < 0) return {};
+    std::string magic(count, '\0');
     ssize_t got;
     do {
-        got = read(fd, magic, sizeof magic);
+        got = read(fd, magic.data(), count);
     } while (got < 0 && errno == EINTR);
     close(fd);
-    return got == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    magic.resize(got > 0 ? size_t(got) : 0);
+    return magic;
+}
+
+bool StartsWithMz(const std::string& hostPath) {
+    return Magic(hostPath, 2) == "MZ";
 }
 
 // The environment of the child: ours, with the given variables replaced.
@@ -153,6 +159,24 @@ bool RunProgram(const char* programPath, const char* workingFolder, bool wait) {
     else
         ReapLater(pid);
     return true;
+}
+
+bool MarkExecutable(const char* programPath) {
+    std::string program;
+    struct stat info;
+    if (!programPath || !*programPath || !ResolvePath(programPath, &program)) return false;
+    if (stat(program.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const std::string magic = Magic(program, 4);
+    if (magic !=
+            "\x7f"
+            "ELF" &&
+        magic.rfind("#!", 0) != 0)
+        return false;
+    // Execute where reading is allowed: r-- becomes r-x for the owner, the group and the others alike.
+    const mode_t mode = info.st_mode & 07777;
+    const mode_t execute =
+        ((mode & S_IRUSR) ? S_IXUSR : 0) | ((mode & S_IRGRP) ? S_IXGRP : 0) | ((mode & S_IROTH) ? S_IXOTH : 0);
+    return (mode & execute) == execute || chmod(program.c_str(), mode | execute) == 0;
 }
 
 RunFailure LastRunFailure() {
