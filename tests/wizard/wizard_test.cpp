@@ -183,6 +183,9 @@ TEST_F(Wizard, InstallModePhasesAndTheExtraLinkOfTheUsEdition) {
     g_Installer.installed = 1;
     INST_SetMenuPhase(INST_PHASE_IDLE);
     EXPECT_TRUE(extra->IsEnabled());
+    UseFakeOpener();
+    Press(extra);
+    EXPECT_EQ(Opened(1), "http://community.selvaran.invalid/\n");
     INST_SetMenuPhase(INST_PHASE_INSTALLING);
     EXPECT_FALSE(extra->IsEnabled());
 }
@@ -333,7 +336,12 @@ TEST_F(Wizard, TheComponentPageOffersTheShippedProgramOrALinkToIt) {
         auto* body = static_cast<c_INST_PageBody*>(g_Wizard.pages[INST_PAGE_COMPONENT]);
         EXPECT_EQ(body->GetLinkCount(), c.option ? 0u : 1u);
         EXPECT_EQ(body->GetOptionCount(), c.option ? 1u : 0u);
-        if (c.option) {
+        if (!c.option) {
+            // The link opens the download address.
+            UseFakeOpener();
+            ClickOn(body->GetLink(0));
+            EXPECT_EQ(Opened(1), "http://selvaran.invalid/network\n");
+        } else {
             // Unticked by the user, it stays so: the page is built once.
             ClickOption(INST_PAGE_COMPONENT, 0);
             EXPECT_EQ(g_Wizard.componentOption, 0);
@@ -611,17 +619,10 @@ TEST_F(Wizard, AGameThatNeedsWineSaysSoBeforeTheRunEnds) {
 }
 
 TEST_F(Wizard, QuitEndsTheRunAndWebOpensTheProductAddress) {
-    const std::string bin = testsupport::MakeTempDir();
-    const std::string record = bin + "/opened.txt";
-    testsupport::WriteFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record + "'\n");
-    fs::permissions(bin + "/xdg-open", fs::perms::owner_exec, fs::perm_options::add);
     ASSERT_TRUE(Start());
-    const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+    UseFakeOpener();
     Press(INST_GetWizardFrame().menu[INST_MENU_WEB]);
-    setenv("PATH", oldPath.c_str(), 1);
-    EXPECT_TRUE(PumpUntil([&] { return !testsupport::ReadFile(record).empty(); }, 3000));
-    EXPECT_EQ(testsupport::ReadFile(record), std::string(INST_PRODUCT_WEB_ADDRESS) + "\n");
+    EXPECT_EQ(Opened(1), std::string(INST_PRODUCT_WEB_ADDRESS) + "\n");
     EXPECT_EQ(g_App.running, 1);
     Press(INST_GetWizardFrame().menu[INST_MENU_QUIT]);
     EXPECT_EQ(g_App.running, 0);

@@ -1,5 +1,6 @@
 #include "wizard/wizardtest.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -54,9 +55,10 @@ std::string Recorder(const std::string& file) {
     return "#!/bin/sh\nprintf 'ran in %s\\n' \"$(pwd)\" >> \"$(dirname \"$0\")/" + file + "\"\n";
 }
 
+// A text as a definition file writes it: backslashes doubled, and slashes escaped so that "//" starts no comment.
 std::string Escaped(const std::string& text) {
     std::string out;
-    for (char c : text) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    for (char c : text) out += c == '\\' ? std::string("\\\\") : c == '/' ? std::string("\\/") : std::string(1, c);
     return out;
 }
 
@@ -160,6 +162,8 @@ void WizardTest::SetUp() {
 }
 
 void WizardTest::TearDown() {
+    if (!openerRecord_.empty()) setenv("PATH", oldPath_.c_str(), 1);
+    openerRecord_.clear();
     plat::SetMessageBoxAnswerer(nullptr);
     INST_Exit();
     RegDeleteTree(kUninstallKey);
@@ -278,6 +282,24 @@ void WizardTest::ClickOption(int32_t page, uint32_t option) {
 
 void WizardTest::NextAtOnce() {
     INST_WizardEvent(INST_GetWizardFrame().next, 0, 257, 0, 0);
+}
+
+void WizardTest::UseFakeOpener() {
+    const std::string bin = testsupport::MakeTempDir();
+    openerRecord_ = bin + "/opened.txt";
+    testsupport::WriteFile(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + openerRecord_ + "'\n");
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_exec, fs::perm_options::add);
+    oldPath_ = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin + ":/usr/bin:/bin").c_str(), 1);
+}
+
+std::string WizardTest::Opened(size_t count) {
+    auto lines = [&] {
+        const std::string text = testsupport::ReadFile(openerRecord_);
+        return size_t(std::count(text.begin(), text.end(), '\n'));
+    };
+    PumpUntil([&] { return lines() >= count; }, 3000);
+    return testsupport::ReadFile(openerRecord_);
 }
 
 std::vector<std::string> WizardTest::BodyTexts(int32_t page) const {

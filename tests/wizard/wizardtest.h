@@ -68,10 +68,17 @@ class WizardTest : public ::testing::Test {
     // The message boxes open on the desktop, by their message texts.
     std::vector<std::string> OpenBoxes() const;
 
+    // Puts a stand-in for the desktop's opener first on PATH (until the test ends); it records what it is given.
+    void UseFakeOpener();
+    // What the opener was given, one target a line; waits a moment for `count` of them.
+    std::string Opened(size_t count);
+
     // The installation folder the wizard offers and the game program in it.
     static std::string DefaultFolder();
 
     std::string mediaFolder_;
+    std::string openerRecord_;
+    std::string oldPath_;
 };
 
 }  // namespace wizardtest

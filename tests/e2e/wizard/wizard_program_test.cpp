@@ -224,10 +224,9 @@ TEST_F(Wizard, PreviousShowsEveryPageAgainAsItWas) {
         const Layout layout(media, c.code);
         Screen screen = StartIn(media, c.row, layout);
         std::vector<Screen> pages{Menu(layout, 1, false, screen, c.headers[0])};
-        for (size_t k = 1; k < c.headers.size(); ++k) pages.push_back(Next(pages.back(), layout, c.headers[k]));
-        for (size_t k = 0; k < pages.size(); ++k) {
-            ASSERT_FALSE(pages[k].Empty()) << c.code << " page " << k;
-            EXPECT_EQ(layout.Header(pages[k]), c.headers[k]) << c.code << " page " << k;
+        for (size_t k = 1; k < c.headers.size(); ++k) {
+            pages.push_back(Next(pages.back(), layout, c.headers[k]));
+            ASSERT_FALSE(pages.back().Empty()) << c.code << " page " << k;
             if (c.headers[k] == kComponent) Keep(c.componentShot);
         }
         for (size_t k = pages.size() - 1; k > 0; --k) {
