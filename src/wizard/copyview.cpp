@@ -147,10 +147,6 @@ void c_INST_CopyView::iStartDisk() {
         AddSetupFile(list, g_Installer.tempSetupArchive, "setup.cbf");
     }
 
-    {
-        ProgressLock lock(m_ProgressMutex);
-        m_Progress.diskDone = 0;
-    }
     EventSet(m_ProgressEvent, 0);
     CopyParams params{m_ProgressEvent,       m_ProgressMutex,     g_Wizard.destinationFolder, list,
                       m_Progress.fileName,   &m_Progress.status,  &m_Progress.fileSize,       &m_Progress.fileDone,
@@ -223,7 +219,12 @@ void c_INST_CopyView::iTick() {
         iJoinWorker();
         iSetStatus(COPY_STATUS_HANDLED);
         if (int64_t(m_Disk) < int64_t(g_Wizard.diskCount)) {
+            // Nothing of the next disk is done yet, also while it is being asked for.
             ++m_Disk;
+            {
+                ProgressLock lock(m_ProgressMutex);
+                m_Progress.diskDone = 0;
+            }
             iStartDisk();
         } else {
             iOutcome(INST_WriteRecords() ? INST_EV_COPY_DONE : INST_EV_COPY_FAILED);

@@ -276,6 +276,9 @@ TEST_F(CopyViewTest, MissingDiskIsAskedForUntilItIsThere) {
     EXPECT_EQ(Narrow(box->GetTitleBar()->GetText()), "Disk request");
     EXPECT_EQ(box->GetAnswerFlags(), uint32_t(GUIB_MB_OK | GUIB_MB_CANCEL));
     EXPECT_EQ(Installed().count("one.txt"), 1u);
+    // While the disk is asked for, the total bar stands at the end of the first.
+    MoreFrames();
+    EXPECT_EQ(view->GetTotalBar()->GetValue(), 50);
 
     ClickOn(box->GetButton(0));
     ASSERT_NE(view->GetDiskRequest(), nullptr);
