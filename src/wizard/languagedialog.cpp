@@ -1,10 +1,100 @@
-// Interim: until the list box and the buttons exist the first candidate is taken without asking.
+// The language dialog: a title, the list of the candidate languages and the buttons Ok and Quit on a desktop and
+// window of its own, run by its own loop until the user decides. Its texts are fixed English ones: no language
+// file has been read yet.
 #include "wizard/languagedialog.h"
 
+#include <chrono>
+#include <thread>
+
 #include "engine/state.h"
+#include "guib/manager.h"
+#include "guib/masterwindow.h"
+#include "guib/panel.h"
+#include "guib/widgets/button.h"
+#include "guib/widgets/label.h"
+#include "guib/widgets/listbox.h"
+
+namespace {
+
+constexpr int32_t kButtonWidth = 75;
+constexpr uint32_t kPropTextColour = 4;
+constexpr uint32_t kPropLineHeight = 22;
+constexpr uint32_t kWindowStyle = GUIB_WS_POPUP | GUIB_WS_BORDER | GUIB_WS_SYSMENU;
+
+// A click on Ok or Quit, or a double-click on the current row, raises the flag the element carries.
+uint32_t iDialogEvent(c_GUIB_Object*, GUIB_Param user, uint32_t code, GUIB_Param, GUIB_Param) {
+    if (code != GUIB_EV_BUTTON_CLICK && code != GUIB_EV_LIST_DBLCLK) return 0;
+    if (user) *reinterpret_cast<int32_t*>(user) = 1;
+    return 1;
+}
+
+}  // namespace
 
 int GetLanguageDialog(int32_t count, const int32_t* candidates) {
-    if (count <= 0 || !candidates) return 0;
-    INST_SelectLanguage(candidates[0]);
-    return 1;
+    c_GUIB_Manager* manager = g_Installer.manager;
+    if (!manager || count <= 0 || !candidates) return 0;
+    uint32_t lineHeight = 16;
+    manager->GetProperty(kPropLineHeight, &lineHeight);
+    const int32_t line = static_cast<int32_t>(lineHeight), row = g_Installer.rowHeight;
+    const int32_t width = 2 * (kButtonWidth + 2 * row), height = (count + 5) * line;
+    int32_t ok = 0, quit = 0;
+
+    GUIB_CreateInfo info{0, 0, width, height, 0, 0, nullptr, manager, nullptr, 0};
+    auto* desktop = new c_GUIB_MasterWindow(&info);
+    const GUIB_WindowParams window{
+        kWindowStyle, 0, g_Installer.setupMode == INST_MODE_MAINTENANCE ? "Quorv-Uninstaller" : "Quorv-Installer",
+        nullptr};
+    if (desktop->SetOutput(1, &window) != 0) {
+        DebugTrace(TAG_MAIN, 0, "!GetLanguageDialog: can't set output to a MasterWindow");
+        desktop->Release();
+        return 0;
+    }
+
+    // Every element reports to the dialog; the list and Ok raise the OK flag, Quit the quit flag.
+    const auto place = [&](c_GUIB_Object* parent, int32_t x, int32_t y, int32_t w, int32_t h, int32_t* flag) {
+        return GUIB_CreateInfo{x, y, w, h, 0, 0, parent, manager, iDialogEvent, reinterpret_cast<GUIB_Param>(flag)};
+    };
+    info = place(desktop, 0, 0, width, height, nullptr);
+    auto* panel = new c_GUIB_Panel(&info);
+    uint32_t fill = 0;
+    panel->GetColor(1, &fill);
+    panel->SetColor(1, fill | 0xFF000000u);
+
+    info = place(panel, row, line, width - 2 * row, line, nullptr);
+    auto* title = new c_GUIB_Label(&info);
+    uint32_t textColour = 0;
+    manager->GetProperty(kPropTextColour, &textColour);
+    title->SetFrameStyle(0);
+    title->SetColor(1, 0);
+    title->SetTextColor(0, textColour);
+    title->SetText("Select language");
+
+    info = place(panel, row, 2 * line, width - 2 * row, (line - 1) * count + 1, &ok);
+    auto* list = new c_GUIB_ListBox(&info);
+    for (int32_t i = 0; i < count; ++i) {
+        if (candidates[i] < 0 || candidates[i] >= INST_LANGUAGE_COUNT) continue;
+        const int32_t added = list->AddItem(INST_Languages[candidates[i]].displayName);
+        if (added >= 0) list->SetItemValue(static_cast<uint32_t>(added), candidates[i]);
+    }
+    list->Select(0, true);
+    list->SetFocus();
+
+    info = place(panel, row, height - row - line, kButtonWidth, row, &ok);
+    (new c_GUIB_Button(&info))->SetText("Ok");
+    info = place(panel, width - row - kButtonWidth, height - row - line, kButtonWidth, row, &quit);
+    (new c_GUIB_Button(&info))->SetText("Quit");
+
+    // Ok without a current row (the user can deselect every row) is not an answer: the dialog waits on.
+    // Between passes the loop sleeps rather than waiting on the window system: that wait can leave a wake-up
+    // message addressed to this window in flight, and the X backend treats its arrival after the window has gone
+    // (the window goes right after the answer) as a fatal error. Input is served a hundred times a second.
+    for (;;) {
+        if (desktop->Update() == 0) break;
+        if (ok && list->GetCurrent() == GUIB_LB_NONE) ok = 0;
+        if (ok || quit) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ok) INST_SelectLanguage(list->GetItemValue(list->GetCurrent()));
+    desktop->Release();
+    return ok ? 1 : 0;
 }
