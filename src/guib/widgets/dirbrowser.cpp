@@ -21,14 +21,20 @@ constexpr uint32_t kFolderSort = TL_SORT_ON | TL_SORT_TEXT2 | TL_SORT_KEY_FIRST;
 constexpr uint32_t kFolderNode = TL_NODE_EXPANDABLE;
 constexpr uint32_t kEmptyFolderNode = TL_NODE_EXPANDABLE | TL_NODE_NOICON;
 
-// Label ids of the drive types.
-enum : int32_t {
-    kLabelFree = 256,
-    kLabelUnknown = 257,
-    kLabelRemovable = 258,
-    kLabelNetwork = 260,
-    kLabelCdRom = 261,
-    kLabelRam = 262,
+// The drive types offered, the hide-mask bit of each and the label after its root (a fixed drive's label follows
+// its free space).
+struct DriveKind {
+    plat::DriveType type;
+    uint32_t hideBit;
+    int32_t label;
+};
+constexpr DriveKind kDriveKinds[] = {
+    {plat::DriveType::Unknown, GUIB_DRIVE_HIDE_UNKNOWN, 257},
+    {plat::DriveType::Removable, GUIB_DRIVE_HIDE_REMOVABLE, 258},
+    {plat::DriveType::Fixed, GUIB_DRIVE_HIDE_FIXED, 256},
+    {plat::DriveType::Remote, GUIB_DRIVE_HIDE_NETWORK, 260},
+    {plat::DriveType::CdRom, GUIB_DRIVE_HIDE_CDROM, 261},
+    {plat::DriveType::RamDisk, GUIB_DRIVE_HIDE_RAM, 262},
 };
 
 using WText = std::vector<WChar>;
@@ -132,32 +138,11 @@ void c_GUIB_DirBrowser::FillDrives(uint32_t hideMask, uint32_t filter) {
     m_Tree->SetFrameStyle(m_Tree->GetFrameStyle() | kFrameBit);
     for (char letter : letters) {
         const char root[4] = {letter, ':', '\\', 0};
-        uint32_t hideBit = 0;
-        int32_t label = 0;
         const plat::DriveType type = plat::GetDriveType(root);
-        switch (type) {
-            case plat::DriveType::Unknown:
-                hideBit = GUIB_DRIVE_HIDE_UNKNOWN, label = kLabelUnknown;
-                break;
-            case plat::DriveType::Removable:
-                hideBit = GUIB_DRIVE_HIDE_REMOVABLE, label = kLabelRemovable;
-                break;
-            case plat::DriveType::Fixed:
-                hideBit = GUIB_DRIVE_HIDE_FIXED, label = kLabelFree;
-                break;
-            case plat::DriveType::Remote:
-                hideBit = GUIB_DRIVE_HIDE_NETWORK, label = kLabelNetwork;
-                break;
-            case plat::DriveType::CdRom:
-                hideBit = GUIB_DRIVE_HIDE_CDROM, label = kLabelCdRom;
-                break;
-            case plat::DriveType::RamDisk:
-                hideBit = GUIB_DRIVE_HIDE_RAM, label = kLabelRam;
-                break;
-            default:  // no root directory: not a drive to offer
-                continue;
-        }
-        if (hideMask & hideBit) continue;
+        const DriveKind* kind = nullptr;
+        for (const DriveKind& k : kDriveKinds)
+            if (k.type == type) kind = &k;
+        if (!kind || (hideMask & kind->hideBit)) continue;  // a letter without a root directory is no drive
         // "C:\ (2048 MB free)" for a fixed drive, "D:\ (CD_ROM)" for the others.
         WText text;
         Append(&text, root);
@@ -168,7 +153,7 @@ void c_GUIB_DirBrowser::FillDrives(uint32_t hideMask, uint32_t filter) {
             const uint64_t megabytes = std::min<uint64_t>(freeBytes / 1048576, INT32_MAX);
             Append(&text, (std::to_string(megabytes) + " MB ").c_str());
         }
-        Append(&text, GetLabel(label));
+        Append(&text, GetLabel(kind->label));
         Append(&text, ")");
         text.push_back(0);
         const WText wideRoot = Widen(root);
