@@ -261,7 +261,9 @@ void BM_ViewAgainstWorker(benchmark::State& state) {
     Report(state, view);
     state.SetBytesProcessed(int64_t(2 * state.iterations() * g_totalBytes));  // each iteration copies twice
     if (worker.wall > 0 && view.wall > 0) {
-        state.counters["worker_MB/s"] = double(state.iterations() * g_totalBytes) / 1048576.0 / worker.wall;
+        const double megabytes = double(state.iterations() * g_totalBytes) / 1048576.0;
+        state.counters["worker_MB/s"] = megabytes / worker.wall;
+        if (worker.cpu > 0) state.counters["worker_cpu_MB/s"] = megabytes / worker.cpu;
         state.counters["vs_worker"] = worker.wall / view.wall;
     }
 }
