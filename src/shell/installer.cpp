@@ -2,6 +2,8 @@
 // a start that fails part-way gives back what it had taken before it returns.
 #include "shell/installer.h"
 
+#include <cstdio>
+
 #include "bigfile/bigfile.h"
 #include "engine/engine.h"
 #include "engine/state.h"
@@ -258,6 +260,8 @@ int INST_InitGUI() {
     GUIB_WindowParams window{kWindowStyle, 0, ML_GetString(STR_WINDOW_TITLE), nullptr};
     if (g_App.desktop->SetOutput(1, &window) != 0) {
         DebugTrace(TAG_MAIN, 0, "!INST_InitGUI: can't set output to a MasterWindow");
+        // No box without a window system either; say it where a person starting us from a terminal can read it.
+        std::fprintf(stderr, "setup: cannot open the window (is a display available?)\n");
         return 0;
     }
 

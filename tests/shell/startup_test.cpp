@@ -69,7 +69,7 @@ class StartUp : public ::testing::Test {
         const std::string folder = testsupport::MakeTempDir() + "/media";
         std::string problem;
         ASSERT_FALSE(testmedia::Write(media, folder, &problem).empty()) << problem;
-        const std::string line = "\"" + plat::HostToWindowsPath(folder) + "\\setup\"";
+        const std::string line = std::string(1, '"').append(plat::HostToWindowsPath(folder)).append("\\setup\"");
         APP_ParseCommandLine(line.c_str());
     }
 

@@ -129,7 +129,7 @@ VirtualDisplay::VirtualDisplay() {
         const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
         if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
-        name_ = ":" + std::to_string(number);
+        name_ = std::string(1, ':').append(std::to_string(number));
         Child server = Spawn({"Xvfb", name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
         for (int i = 0; i < 250 && server.pid > 0; ++i) {
             if (access(socket.c_str(), F_OK) == 0) {

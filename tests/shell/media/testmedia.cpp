@@ -160,7 +160,14 @@ std::string LanguageFile(const std::string& code) {
         {300, texts.title}, {20, texts.start},  {22, "Selvaran is installed."},
         {12, texts.ok},     {15, texts.cancel}, {57, texts.free},
     };
-    for (const auto& [id, text] : lines) file += "#" + std::to_string(id) + ":\n#" + code + " " + text + "\n";
+    for (const auto& [id, text] : lines)
+        file.append(1, '#')
+            .append(std::to_string(id))
+            .append(":\n#")
+            .append(code)
+            .append(1, ' ')
+            .append(text)
+            .append(1, '\n');
     return file;
 }
 
