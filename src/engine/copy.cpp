@@ -67,19 +67,8 @@ bool IsSafeDestination(const char* name) {
     }
 }
 
-class ProgressLock {
-  public:
-    explicit ProgressLock(SysHandle mutex) : mutex_(mutex) { MutexWait(mutex_, SYS_INFINITE); }
-    ~ProgressLock() { MutexRelease(mutex_); }
-    ProgressLock(const ProgressLock&) = delete;
-    ProgressLock& operator=(const ProgressLock&) = delete;
-
-  private:
-    SysHandle mutex_;
-};
-
 void SetStatus(const CopyParams& p, uint32_t status) {
-    ProgressLock lock(p.progressMutex);
+    CopyProgressLock lock(p.progressMutex);
     *p.status = status;
 }
 
@@ -157,7 +146,7 @@ uint32_t CopyThread(void* parameters) {
     // while the worker is starting is seen rather than wiped out.
     auto* block = static_cast<uint8_t*>(MemAllocTagged(INST_COPY_BLOCK, "Copy block", TAG_MAIN));
     {
-        ProgressLock lock(p.progressMutex);
+        CopyProgressLock lock(p.progressMutex);
         if (p.currentName) p.currentName[0] = '\0';
         *p.status = COPY_STATUS_COPYING;
         if (p.totalDone) *p.totalDone = 0;
@@ -176,7 +165,7 @@ uint32_t CopyThread(void* parameters) {
         KL_Release(list, id);
     }
     if (p.totalSize) {
-        ProgressLock lock(p.progressMutex);
+        CopyProgressLock lock(p.progressMutex);
         *p.totalSize = total;
     }
     char target[INST_PATH_SIZE];
@@ -207,7 +196,7 @@ uint32_t CopyThread(void* parameters) {
         }
         const FileItem* item = static_cast<const FileItem*>(data);
         {
-            ProgressLock lock(p.progressMutex);
+            CopyProgressLock lock(p.progressMutex);
             if (p.currentDone) *p.currentDone = 0;
             if (p.currentSize) *p.currentSize = item->size;
             if (p.currentName) {
@@ -235,7 +224,7 @@ uint32_t CopyThread(void* parameters) {
             remaining -= wanted;
             done += wanted;
             if (publishBlocks) {
-                ProgressLock lock(p.progressMutex);
+                CopyProgressLock lock(p.progressMutex);
                 if (p.totalDone) *p.totalDone = done;
                 if (p.currentDone) *p.currentDone = item->size - remaining;
             }

@@ -8,18 +8,15 @@
 
 #include "bigfile/bigfile.h"
 #include "engine/state.h"
-#include "guib/manager.h"
 #include "guib/widgets/keepalive.h"
 #include "guib/widgets/label.h"
 #include "guib/widgets/messagebox.h"
 #include "guib/widgets/progressbar.h"
 #include "strings/stringids.h"
 #include "strings/strings.h"
+#include "wizard/bodyparts.h"
 
 namespace {
-
-constexpr uint32_t kPropLineHeight = 22;
-constexpr uint32_t kTextColour = 0xFFE7E3CEu;
 
 // The views that exist, newest last: a disk request answered after its view went finds it gone, and
 // INST_CancelCopy finds the page's view. Main thread only.
@@ -33,20 +30,9 @@ bool IsLive(const c_INST_CopyView* view) {
     return std::find(views.begin(), views.end(), view) != views.end();
 }
 
-class ProgressLock {
-  public:
-    explicit ProgressLock(SysHandle mutex) : m_Mutex(mutex) { MutexWait(m_Mutex, SYS_INFINITE); }
-    ~ProgressLock() { MutexRelease(m_Mutex); }
-    ProgressLock(const ProgressLock&) = delete;
-    ProgressLock& operator=(const ProgressLock&) = delete;
-
-  private:
-    SysHandle m_Mutex;
-};
-
 // The captions: wrapped text on a transparent ground.
 void StyleText(c_GUIB_Label* label, bool wrapped) {
-    label->SetTextColor(0, kTextColour);
+    label->SetTextColor(0, INST_PAGE_TEXT_COLOUR);
     label->SetFrameStyle(0);
     label->SetColor(1, 0);
     if (wrapped) label->SetTextAlignment(GUIB_LABEL_WRAP);
@@ -64,9 +50,7 @@ void AddSetupFile(KeyedList* list, const char* source, const char* destination) 
 c_INST_CopyView::c_INST_CopyView(const GUIB_CreateInfo* info) : c_GUIB_Panel(info) {
     LiveViews().push_back(this);
     const int32_t width = m_Local.right, height = m_Local.bottom;
-    uint32_t line = 16;
-    if (m_Manager) m_Manager->GetProperty(kPropLineHeight, &line);
-    const int32_t lineHeight = int32_t(line);
+    const int32_t lineHeight = INST_LineHeight(m_Manager);
     const int32_t margin = width / 10, inner = width - 2 * margin;
     auto record = [&](int32_t y, int32_t h) {
         return GUIB_CreateInfo{margin, y, inner, h, 0, 0, this, m_Manager, nullptr, 0};
@@ -147,10 +131,6 @@ void c_INST_CopyView::iStartDisk() {
         AddSetupFile(list, g_Installer.tempSetupArchive, "setup.cbf");
     }
 
-    {
-        ProgressLock lock(m_ProgressMutex);
-        m_Progress.diskDone = 0;
-    }
     EventSet(m_ProgressEvent, 0);
     CopyParams params{m_ProgressEvent,       m_ProgressMutex,     g_Wizard.destinationFolder, list,
                       m_Progress.fileName,   &m_Progress.status,  &m_Progress.fileSize,       &m_Progress.fileDone,
@@ -201,7 +181,7 @@ void c_INST_CopyView::iTick() {
     if (m_Over) return;
     INST_CopyProgress seen;
     {
-        ProgressLock lock(m_ProgressMutex);
+        CopyProgressLock lock(m_ProgressMutex);
         seen = m_Progress;
     }
     seen.fileName[INST_PATH_SIZE - 1] = 0;
@@ -223,7 +203,12 @@ void c_INST_CopyView::iTick() {
         iJoinWorker();
         iSetStatus(COPY_STATUS_HANDLED);
         if (int64_t(m_Disk) < int64_t(g_Wizard.diskCount)) {
+            // Nothing of the next disk is done yet, also while it is being asked for.
             ++m_Disk;
+            {
+                CopyProgressLock lock(m_ProgressMutex);
+                m_Progress.diskDone = 0;
+            }
             iStartDisk();
         } else {
             iOutcome(INST_WriteRecords() ? INST_EV_COPY_DONE : INST_EV_COPY_FAILED);
@@ -258,7 +243,7 @@ void c_INST_CopyView::iJoinWorker() {
 }
 
 void c_INST_CopyView::iSetStatus(uint32_t status) {
-    ProgressLock lock(m_ProgressMutex);
+    CopyProgressLock lock(m_ProgressMutex);
     m_Progress.status = status;
 }
 

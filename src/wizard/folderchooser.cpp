@@ -5,22 +5,13 @@
 
 #include "engine/engine.h"
 #include "guib/font.h"
-#include "guib/manager.h"
 #include "guib/widgets/dirbrowser.h"
 #include "guib/widgets/label.h"
 #include "strings/stringids.h"
 #include "strings/strings.h"
+#include "wizard/bodyparts.h"
 
 namespace {
-
-constexpr uint32_t kPropLineHeight = 22;
-constexpr uint32_t kHeadingColour = 0xFFE7E3CEu;
-
-GUIB_CreateInfo WithoutSurface(const GUIB_CreateInfo* info) {
-    GUIB_CreateInfo copy = info ? *info : GUIB_CreateInfo{};
-    copy.flags |= GUIB_OF_NOSURFACE;
-    return copy;
-}
 
 // The path and the tree are written in Arial at 11 pixels, characters 32 to 255. Null when no such face can be
 // had: the default font then stays, rather than a font without characters.
@@ -44,19 +35,13 @@ c_GUIB_Font* MakePathFont() {
 
 }  // namespace
 
-c_INST_FolderChooser::c_INST_FolderChooser(const GUIB_CreateInfo* info) : c_INST_FolderChooser(WithoutSurface(info)) {}
+c_INST_FolderChooser::c_INST_FolderChooser(const GUIB_CreateInfo* info)
+    : c_INST_FolderChooser(INST_WithoutSurface(info)) {}
 
 c_INST_FolderChooser::c_INST_FolderChooser(const GUIB_CreateInfo& info) : c_GUIB_Object(&info) {
     const int32_t width = m_Local.right, height = m_Local.bottom;
-    uint32_t line = 16;
-    if (m_Manager) m_Manager->GetProperty(kPropLineHeight, &line);
-    const int32_t lineHeight = int32_t(line);
-
-    GUIB_CreateInfo child{0, 0, width, lineHeight, 0, 0, this, m_Manager, iEvent, GUIB_Param(this)};
-    auto* heading = new c_GUIB_Label(&child);
-    heading->SetTextAlignment(GUIB_ALIGN_HCENTRE | GUIB_ALIGN_VCENTRE);
-    heading->SetTextColor(0, kHeadingColour);
-    heading->SetText(ML_GetString(STR_DESTINATION_HEADING));
+    const int32_t lineHeight = INST_LineHeight(m_Manager);
+    INST_AddHeading(this, STR_DESTINATION_HEADING, iEvent);
 
     c_GUIB_Font* font = MakePathFont();
 
@@ -66,7 +51,7 @@ c_INST_FolderChooser::c_INST_FolderChooser(const GUIB_CreateInfo& info) : c_GUIB
     if (length > 0 && programFiles[length - 1] == '\\') programFiles[length - 1] = 0;
     iSetFolder(programFiles);
 
-    child = GUIB_CreateInfo{0, lineHeight - 1, width, lineHeight, 0, 0, this, m_Manager, iEvent, GUIB_Param(this)};
+    GUIB_CreateInfo child{0, lineHeight - 1, width, lineHeight, 0, 0, this, m_Manager, iEvent, GUIB_Param(this)};
     m_PathLabel = new c_GUIB_Label(&child);
     uint32_t ground = 0;
     GetColor(2, &ground);

@@ -7,29 +7,21 @@
 #include "bigfile/bigfile.h"
 #include "engine/state.h"
 #include "guib/font.h"
-#include "guib/manager.h"
 #include "guib/panel.h"
 #include "guib/widgets/label.h"
 #include "guib/widgets/scrollbar.h"
 #include "strings/stringids.h"
 #include "strings/strings.h"
+#include "wizard/bodyparts.h"
 
 namespace {
 
-constexpr uint32_t kPropLineHeight = 22;
-constexpr uint32_t kHeadingColour = 0xFFE7E3CEu;
-constexpr uint32_t kTextColour = 0xFF000000u;
+constexpr uint32_t kInkColour = 0xFF000000u;
 constexpr uint32_t kPanelPlacement = GUIB_BG_TOPLEFT | GUIB_BG_REFERENCE;
 // Room around the text inside the bitmap: it starts at (3, 2) and keeps 2 pixels free at the right and below.
 constexpr int32_t kTextLeft = 3;
 constexpr int32_t kTextTop = 2;
 constexpr int32_t kTextRight = 2;
-
-GUIB_CreateInfo WithoutSurface(const GUIB_CreateInfo* info) {
-    GUIB_CreateInfo copy = info ? *info : GUIB_CreateInfo{};
-    copy.flags |= GUIB_OF_NOSURFACE;
-    return copy;
-}
 
 // The panel that shows the text. The wheel over the text turns the scroll bar beside it, as it would over the
 // bar itself.
@@ -75,19 +67,12 @@ char* ReadLicence() {
 
 }  // namespace
 
-c_INST_LicenceView::c_INST_LicenceView(const GUIB_CreateInfo* info) : c_INST_LicenceView(WithoutSurface(info)) {}
+c_INST_LicenceView::c_INST_LicenceView(const GUIB_CreateInfo* info) : c_INST_LicenceView(INST_WithoutSurface(info)) {}
 
 c_INST_LicenceView::c_INST_LicenceView(const GUIB_CreateInfo& info) : c_GUIB_Object(&info) {
     const int32_t width = m_Local.right, height = m_Local.bottom;
-    uint32_t line = 16;
-    if (m_Manager) m_Manager->GetProperty(kPropLineHeight, &line);
-    const int32_t lineHeight = int32_t(line);
-
-    GUIB_CreateInfo child{0, 0, width, lineHeight, 0, 0, this, m_Manager, iEvent, GUIB_Param(this)};
-    m_Heading = new c_GUIB_Label(&child);
-    m_Heading->SetText(ML_GetString(STR_LICENCE_HEADING));
-    m_Heading->SetTextColor(0, kHeadingColour);
-    m_Heading->SetTextAlignment(GUIB_ALIGN_HCENTRE | GUIB_ALIGN_VCENTRE);
+    const int32_t lineHeight = INST_LineHeight(m_Manager);
+    m_Heading = INST_AddHeading(this, STR_LICENCE_HEADING, iEvent);
 
     // The text area lies under the heading, overlapping its last row.
     const int32_t area = std::max(height - lineHeight + 1, 0);
@@ -105,9 +90,9 @@ c_INST_LicenceView::c_INST_LicenceView(const GUIB_CreateInfo& info) : c_GUIB_Obj
         // The bar takes a column at the right; the text is laid out again for the narrower panel, keeping the
         // same room above and below it, so that the last line shows whole at the end of the range.
         textHeight = measure(width - lineHeight - kTextLeft - kTextRight);
-        child = GUIB_CreateInfo{width - lineHeight, areaTop, lineHeight,      area, 0, 0, this,
-                                m_Manager,          iEvent,  GUIB_Param(this)};
-        m_ScrollBar = new c_GUIB_ScrollBar(&child);
+        const GUIB_CreateInfo bar{width - lineHeight, areaTop, lineHeight,      area, 0, 0, this,
+                                  m_Manager,          iEvent,  GUIB_Param(this)};
+        m_ScrollBar = new c_GUIB_ScrollBar(&bar);
         ScrollParams params{};
         m_ScrollBar->GetParams(&params);
         params.min = 0.0f;
@@ -119,8 +104,8 @@ c_INST_LicenceView::c_INST_LicenceView(const GUIB_CreateInfo& info) : c_GUIB_Obj
         panelWidth = width - lineHeight;
     }
 
-    child = GUIB_CreateInfo{0, areaTop, panelWidth, area, 0, 0, this, m_Manager, iEvent, GUIB_Param(this)};
-    m_TextPanel = new LicenceTextPanel(&child, m_ScrollBar);
+    const GUIB_CreateInfo panel{0, areaTop, panelWidth, area, 0, 0, this, m_Manager, iEvent, GUIB_Param(this)};
+    m_TextPanel = new LicenceTextPanel(&panel, m_ScrollBar);
 
     uint32_t paper = 0;
     GetColor(2, &paper);
@@ -129,7 +114,7 @@ c_INST_LicenceView::c_INST_LicenceView(const GUIB_CreateInfo& info) : c_GUIB_Obj
     m_TextBitmap->SetDrawColor(paper);
     m_TextBitmap->FillRect(0, 0, panelWidth, bitmapHeight);
     if (font && text)
-        font->iOutTextRect(m_TextBitmap, kTextColour, text,
+        font->iOutTextRect(m_TextBitmap, kInkColour, text,
                            GUIB_Rect{kTextLeft, kTextTop, panelWidth - kTextRight, bitmapHeight});
     const GUIB_PanelBackground background{paper, m_TextBitmap, kPanelPlacement};
     m_TextPanel->SetBackground(&background);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -225,28 +226,52 @@ TEST_F(CopyViewTest, CopiesEveryDiskWithRisingBarsAndRecordsTheInstallation) {
 }
 
 // Cancelling removes what the installation copied, keeps the saved games an earlier one left, and reports the
-// cancel once; the worker is gone when it returns. At the very start the worker has only just begun; late in the
-// copy a disk is half done.
+// cancel once; the worker is gone when it returns. At the very start the worker has only just begun. To cancel in
+// the middle of a disk for certain, the worker is held there: the disk's members are served from a copy of its
+// archive mounted first and cut short, so the worker asks "File not found!"; the answer waits for the cancel and
+// then retries with the archive whole again, and the worker stops after one more block.
 TEST_F(CopyViewTest, CancelRemovesWhatWasCopiedAndKeepsTheSavedGames) {
     Files big;
-    for (int i = 0; i < 6; ++i) big["Big" + std::to_string(i) + ".DAT"] = Bytes(4 << 20, uint32_t(i));
-    WriteDisk(1, big, bf::PackMethod::Store);
-    WriteDisk(2, big, bf::PackMethod::Store);
+    for (int i = 0; i < 3; ++i) big["Big" + std::to_string(i) + ".DAT"] = Bytes(1 << 20, uint32_t(i));
+    std::string held[3], whole[3];
+    for (int n : {1, 2}) {
+        WriteDisk(n, big, bf::PackMethod::Store);
+        held[n] = media + "/held" + std::to_string(n) + ".cbf";
+        fs::copy_file(DiskPath(n), held[n]);
+        whole[n] = testsupport::ReadFile(held[n]);
+        ASSERT_EQ(BF_AddArchive((mediaWin + "\\held" + std::to_string(n) + ".cbf").c_str(), 0), BF_OK);
+    }
     g_Wizard.diskCount = 2;
-    enum class When { AtTheStart, ThroughTheWizardsCall, InTheSecondDisk };
-    for (When when : {When::AtTheStart, When::ThroughTheWizardsCall, When::InTheSecondDisk}) {
+    std::atomic<bool> reached{false};
+    auto holdIn = [&](int n) {
+        reached = false;
+        testsupport::WriteFile(held[n], whole[n].substr(0, 16));
+        Answers().push_back({plat::Answer::Retry, [&, n] {
+                                 reached = true;
+                                 for (int i = 0; i < 30000 && !g_CopyAbort.load(); ++i) usleep(1000);
+                                 testsupport::WriteFile(held[n], whole[n]);
+                             }});
+    };
+    enum class When { AtTheStart, InTheFirstDiskThroughTheWizard, InTheSecondDisk };
+    for (When when : {When::AtTheStart, When::InTheFirstDiskThroughTheWizard, When::InTheSecondDisk}) {
         SCOPED_TRACE(int(when));
         events.clear();
+        if (when != When::AtTheStart) holdIn(when == When::InTheSecondDisk ? 2 : 1);
         MakeView();
         if (when == When::AtTheStart) {
             view->Cancel();
-        } else if (when == When::ThroughTheWizardsCall) {
-            ASSERT_TRUE(RunUntil([&] { return view->GetFileBar()->GetValue() > 0 || !Outcomes().empty(); }));
-            EXPECT_EQ(INST_CancelCopy(), 1);
         } else {
-            ASSERT_TRUE(RunUntil([&] { return view->GetTotalBar()->GetValue() > 50 || !Outcomes().empty(); }));
-            EXPECT_EQ(view->GetDisk(), 2u);
-            view->Cancel();
+            // Frames go on while the worker waits for its answer.
+            ASSERT_TRUE(RunUntil([&] { return reached.load(); }));
+            MoreFrames();
+            EXPECT_TRUE(view->IsCopying());
+            EXPECT_EQ(view->GetDisk(), when == When::InTheSecondDisk ? 2u : 1u);
+            if (when == When::InTheSecondDisk) {
+                EXPECT_EQ(Installed().size(), 5u);  // the first disk with the setup's two files
+                view->Cancel();
+            } else {
+                EXPECT_EQ(INST_CancelCopy(), 1);
+            }
         }
         EXPECT_FALSE(view->IsCopying());
         EXPECT_EQ(Outcomes(), (std::vector<uint32_t>{INST_EV_COPY_CANCELLED}));
@@ -276,6 +301,9 @@ TEST_F(CopyViewTest, MissingDiskIsAskedForUntilItIsThere) {
     EXPECT_EQ(Narrow(box->GetTitleBar()->GetText()), "Disk request");
     EXPECT_EQ(box->GetAnswerFlags(), uint32_t(GUIB_MB_OK | GUIB_MB_CANCEL));
     EXPECT_EQ(Installed().count("one.txt"), 1u);
+    // While the disk is asked for, the total bar stands at the end of the first.
+    MoreFrames();
+    EXPECT_EQ(view->GetTotalBar()->GetValue(), 50);
 
     ClickOn(box->GetButton(0));
     ASSERT_NE(view->GetDiskRequest(), nullptr);
@@ -313,6 +341,42 @@ TEST_F(CopyViewTest, CancelOnTheDiskRequestCancelsTheInstallation) {
         ExpectOnlySavesLeft();
         MoreFrames();
         EXPECT_EQ(Outcomes().size(), 1u);
+        view->Release();
+        view = nullptr;
+    }
+}
+
+// A disk taken out while the worker reads it: the worker asks "File not found!" (a box of the system, answered on
+// the worker's thread while the page goes on drawing). Retry once the disk is back goes on to the end; Cancel
+// ends with the failure. The members are served from an archive mounted first, which is the one taken out.
+TEST_F(CopyViewTest, DiskTakenOutDuringTheCopyIsAskedForByTheWorker) {
+    const Files files{{"Data\\Big.DAT", Bytes(300000, 9)}, {"Small.TXT", "small"}};
+    WriteDisk(1, files, bf::PackMethod::Store);
+    const std::string inDrive = media + "/indrive.cbf";
+    fs::copy_file(DiskPath(1), inDrive);
+    ASSERT_EQ(BF_AddArchive((mediaWin + "\\indrive.cbf").c_str(), 0), BF_OK);
+    const std::string whole = testsupport::ReadFile(inDrive);
+    for (plat::Answer answer : {plat::Answer::Retry, plat::Answer::Cancel}) {
+        SCOPED_TRACE(int(answer));
+        events.clear();
+        Boxes().clear();
+        testsupport::WriteFile(inDrive, whole.substr(0, 16));  // taken out: its first bytes only
+        Answers().push_back({answer, [&] {
+                                 if (answer == plat::Answer::Retry) testsupport::WriteFile(inDrive, whole);
+                             }});
+        MakeView();
+        ASSERT_TRUE(RunToOutcome());
+        MoreFrames();
+        ASSERT_GE(Boxes().size(), 1u);
+        EXPECT_EQ(Boxes()[0].caption, "File not found!");
+        if (answer == plat::Answer::Retry) {
+            EXPECT_EQ(Outcomes(), (std::vector<uint32_t>{INST_EV_COPY_DONE}));
+            EXPECT_EQ(Boxes().size(), 1u);
+            EXPECT_EQ(Installed().at("data/big.dat"), files.at("Data\\Big.DAT"));
+            INST_Remove(1, 0);
+        } else {
+            EXPECT_EQ(Outcomes(), (std::vector<uint32_t>{INST_EV_COPY_FAILED}));
+        }
         view->Release();
         view = nullptr;
     }
@@ -356,8 +420,8 @@ TEST_F(CopyViewTest, ViewGoingAwayWhileCopyingStopsTheWorker) {
     for (int i = 0; i < 4; ++i) big["Big" + std::to_string(i) + ".DAT"] = Bytes(4 << 20, uint32_t(i));
     WriteDisk(1, big, bf::PackMethod::Store);
     MakeView();
+    // Only a tick finds the worker done, so it still counts as copying here, whether or not it has finished.
     ASSERT_TRUE(view->IsCopying());
-    desktop->Update();
     view->Release();
     view = nullptr;
     EXPECT_EQ(g_CopyAbort.load(), 1u);

@@ -25,12 +25,14 @@ std::string g_Demo;  // host folder of the demo media, made once
 class DemoMediaTest : public BodyTest {
   protected:
     static void SetUpTestSuite() {
-        const char* build = std::getenv("SETUP_BUILD_DIR");
-        if (!build) return;
+        // The build folder as CTest gives it, else the one this program was built in (tests/wizard below it).
+        const char* given = std::getenv("SETUP_BUILD_DIR");
+        const std::string build =
+            given ? given : fs::read_symlink("/proc/self/exe").parent_path().parent_path().parent_path().string();
         const std::string folder = testsupport::MakeTempDir();
         testsupport::WriteFile(folder + "/program", "MZ a stand-in for the setup program");
-        const std::string command = std::string(build) + "/tools/mkmedia/mkmedia demo --small --program " + folder +
-                                    "/program " + folder + "/media >/dev/null";
+        const std::string command = build + "/tools/mkmedia/mkmedia demo --small --program " + folder + "/program " +
+                                    folder + "/media >/dev/null";
         const int status = std::system(command.c_str());
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) g_Demo = folder + "/media";
     }
