@@ -10,11 +10,11 @@
 #include "guib/widgets/label.h"
 #include "guib/widgets/theme.h"
 #include "system/system.h"
+#include "wizard/bodyparts.h"
 #include "wizard/launch.h"
 
 namespace {
 
-constexpr uint32_t kTextColour = 0xFFE7E3CE;
 constexpr uint32_t kOptionTextColour = 0xFFF0F0A6;
 constexpr uint32_t kFrameBit = 0x80000000u;
 
@@ -123,7 +123,7 @@ c_INST_PageBody::c_INST_PageBody(const GUIB_CreateInfo* info, const INST_PageIte
                 auto* label = new c_GUIB_Label(&child);
                 label->SetFrameStyle(0);
                 label->SetColor(1, 0);
-                label->SetTextColor(0, kTextColour);
+                label->SetTextColor(0, INST_PAGE_TEXT_COLOUR);
                 label->SetTextAlignment(0x80000000u);
                 label->SetText(item.text);
                 if (item.kind == INST_ITEM_LARGE_TEXT && g_Installer.largeFont)
@@ -134,7 +134,7 @@ c_INST_PageBody::c_INST_PageBody(const GUIB_CreateInfo* info, const INST_PageIte
                 auto* box = new c_GUIB_CheckBox(&child);
                 box->SetFrameStyle(0);
                 box->SetColor(1, 0);
-                box->SetTextColor(4, kTextColour);
+                box->SetTextColor(4, INST_PAGE_TEXT_COLOUR);
                 box->SetTextColor(0, kOptionTextColour);
                 box->SetCaption(item.text);
                 box->SetCheckState(item.flag ? static_cast<uint32_t>(*item.flag) : 0);

@@ -22,6 +22,7 @@
 #include "strings/stringids.h"
 #include "strings/strings.h"
 #include "system/system.h"
+#include "wizard/bodyparts.h"
 #include "wizard/copyview.h"
 #include "wizard/folderchooser.h"
 #include "wizard/launch.h"
@@ -33,9 +34,7 @@ constexpr int32_t kWindowWidth = 640;
 constexpr int32_t kWindowHeight = 284;
 constexpr int32_t kMargin = 6;
 constexpr int32_t kButtonWidth = 75;
-constexpr uint32_t kPropLineHeight = 22;
 
-constexpr uint32_t kStatusColour = 0xFFE7E3CE;
 constexpr uint32_t kTextCentred = GUIB_ALIGN_HCENTRE | GUIB_ALIGN_VCENTRE;
 
 // Panel background placements, the bitmap taken by reference.
@@ -367,9 +366,7 @@ void INST_StartWizard() {
 
     c_GUIB_Object* desktop = g_App.desktop;
     if (!desktop || !g_Installer.manager) return;
-    uint32_t lineHeight = 16;
-    g_Installer.manager->GetProperty(kPropLineHeight, &lineHeight);
-    const int32_t L = static_cast<int32_t>(lineHeight);
+    const int32_t L = INST_LineHeight(g_Installer.manager);
     const int32_t R = g_Installer.rowHeight;
 
     GUIB_CreateInfo info = iRecord(0, 0, kWindowWidth, kWindowHeight, desktop);
@@ -391,7 +388,7 @@ void INST_StartWizard() {
     info = iRecord(headerX, 260 - L + 12, 292, L, desktop);
     s_Frame.status = new c_GUIB_Label(&info);
     s_Frame.status->SetTextAlignment(kTextCentred);
-    s_Frame.status->SetTextColor(0, kStatusColour);
+    s_Frame.status->SetTextColor(0, INST_PAGE_TEXT_COLOUR);
 
     const int32_t pageHeight = 260 - L - 84;
     s_Frame.pageArea = GUIB_Rect{headerX, 97, headerX + 292, 97 + pageHeight};
