@@ -170,15 +170,12 @@ c_INST_PageBody::~c_INST_PageBody() {
 
 void c_INST_PageBody::Paint() {
     if (!m_Surface) return;
-    const int32_t w = m_Local.right, h = m_Local.bottom;
-    m_Surface->SetDrawColor(m_FillColors[1]);
-    m_Surface->FillRect(m_Local);
     if (m_FrameStyle & kFrameBit) {
         m_Surface->SetDrawColor(m_FillColors[3]);
-        m_Surface->DrawLine(0, 0, w - 1, 0);
-        m_Surface->DrawLine(w - 1, 1, w - 1, h - 2);
-        m_Surface->DrawLine(w - 1, h - 1, 0, h - 1);
-        m_Surface->DrawLine(0, h - 2, 0, 1);
+        m_Surface->FrameRectFilled(m_Local, m_FillColors[1]);
+    } else {
+        m_Surface->SetDrawColor(m_FillColors[1]);
+        m_Surface->FillRect(m_Local);
     }
     Invalidate(nullptr);
 }

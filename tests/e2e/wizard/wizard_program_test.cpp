@@ -66,6 +66,19 @@ class Wizard : public WizardRun {
         return screen;
     }
 
+    // Next to the page with that header, checked and kept.
+    Screen Step(const Layout& layout, const Screen& screen, int32_t header, const std::string& keep) {
+        return Expect(layout, Next(screen, layout, header), header, keep);
+    }
+    // From the start page through the welcome, licence and destination pages to the shortcuts, each kept.
+    Screen ToShortcuts(const Layout& layout, const std::string& code, Screen screen) {
+        Keep(code + "-00-start");
+        screen = Expect(layout, Menu(layout, 1, false, screen, kWelcome), kWelcome, code + "-01-welcome");
+        screen = Step(layout, screen, kLicence, code + "-02-licence");
+        screen = Step(layout, screen, kDestination, code + "-03-destination");
+        return Step(layout, screen, kShortcuts, code + "-04-shortcuts");
+    }
+
     void ExpectRecords(const std::string& folderWin) {
         const auto entry = HiveKey(kUninstallKey);
         ASSERT_FALSE(entry.empty()) << "no uninstall entry";
@@ -96,14 +109,10 @@ TEST_F(Wizard, InstallsThroughEveryPageAndPlays) {
     ASSERT_FALSE(media.folder.empty());
     const Layout layout(media, "ENG");
     Screen screen = StartIn(media, kEnglishRow, layout);
-    Keep("ENG-00-start");
-    screen = Expect(layout, Menu(layout, 1, false, screen, kWelcome), kWelcome, "ENG-01-welcome");
-    screen = Expect(layout, Next(screen, layout, kLicence), kLicence, "ENG-02-licence");
-    screen = Expect(layout, Next(screen, layout, kDestination), kDestination, "ENG-03-destination");
-    screen = Expect(layout, Next(screen, layout, kShortcuts), kShortcuts, "ENG-04-shortcuts");
-    screen = Expect(layout, Next(screen, layout, 0), 0, "ENG-06-extra-program");
-    screen = Expect(layout, Next(screen, layout, kComponent), kComponent, "ENG-07-component");
-    screen = Expect(layout, Next(screen, layout, kReady), kReady, "ENG-08-ready");
+    screen = ToShortcuts(layout, "ENG", screen);
+    screen = Step(layout, screen, 0, "ENG-06-extra-program");
+    screen = Step(layout, screen, kComponent, "ENG-07-component");
+    screen = Step(layout, screen, kReady, "ENG-08-ready");
     // Copying the small payload takes a moment only (the copying page is kept by the test of a missing disk);
     // with both extra programs to run, the finished page shows the extra program's picture.
     Click(kNextX, kNextY);
@@ -122,7 +131,7 @@ TEST_F(Wizard, InstallsThroughEveryPageAndPlays) {
     EXPECT_EQ(uninstall.count("Local path") ? uninstall.at("Local path") : "", std::string(kFolderWin) + "\\Setup.exe");
 
     // Next runs the registration and the component's setup, then shows the start page of an installed game.
-    screen = Expect(layout, Next(screen, layout, kStartHeader), kStartHeader, "ENG-13-installed");
+    screen = Step(layout, screen, kStartHeader, "ENG-13-installed");
     EXPECT_TRUE(fs::exists(TempFolder() + "/registered.txt"));
     EXPECT_TRUE(fs::exists(TempFolder() + "/natsetup.txt"));
     EXPECT_NE(testsupport::ReadFile(TempFolder() + "/natsetup.txt").find("NatSetup.inf present"), std::string::npos);
@@ -165,16 +174,12 @@ TEST_F(Wizard, InstallsWithoutLinksOrExtraProgramsInGerman) {
     const Layout layout(media, "GER");
     testsupport::WriteFile(Drive() + "/windows/system32/dpnhpast.dll", "MZ");
     Screen screen = StartIn(media, kGermanRow, layout);
-    Keep("GER-00-start");
-    screen = Expect(layout, Menu(layout, 1, false, screen, kWelcome), kWelcome, "GER-01-welcome");
-    screen = Expect(layout, Next(screen, layout, kLicence), kLicence, "GER-02-licence");
-    screen = Expect(layout, Next(screen, layout, kDestination), kDestination, "GER-03-destination");
-    screen = Expect(layout, Next(screen, layout, kShortcuts), kShortcuts, "GER-04-shortcuts");
+    screen = ToShortcuts(layout, "GER", screen);
     screen = Option(layout, 4, 0, screen);
     screen = Expect(layout, Option(layout, 4, 1, screen), kShortcuts, "GER-04-shortcuts-off");
-    screen = Expect(layout, Next(screen, layout, 0), 0, "GER-06-extra-program");
+    screen = Step(layout, screen, 0, "GER-06-extra-program");
     screen = Expect(layout, Option(layout, 6, 0, screen), 0, "GER-06-extra-program-off");
-    screen = Expect(layout, Next(screen, layout, kReady), kReady, "GER-08-ready");
+    screen = Step(layout, screen, kReady, "GER-08-ready");
     Click(kNextX, kNextY);
     screen = Expect(layout, WaitForHeader(layout, kFinished), kFinished, "GER-10-finished");
 
@@ -184,7 +189,7 @@ TEST_F(Wizard, InstallsWithoutLinksOrExtraProgramsInGerman) {
     EXPECT_FALSE(fs::exists(DesktopFolder() + "/Selvaran.lnk"));
     EXPECT_FALSE(fs::exists(GroupFolder()));
 
-    screen = Expect(layout, Next(screen, layout, kStartHeader), kStartHeader, "GER-13-installed");
+    screen = Step(layout, screen, kStartHeader, "GER-13-installed");
     EXPECT_FALSE(fs::exists(TempFolder() + "/registered.txt"));
     EXPECT_FALSE(fs::exists(TempFolder() + "/natsetup.txt"));
     int32_t x = 0, y = 0;
@@ -251,7 +256,7 @@ TEST_F(Wizard, TheSpaceCheckRefusesADriveWithoutRoom) {
     Screen screen = StartIn(media, kEnglishRow, layout);
     screen = Menu(layout, 1, false, screen, kWelcome);
     screen = Next(screen, layout, kLicence);
-    const Screen destination = Expect(layout, Next(screen, layout, kDestination), kDestination, "");
+    const Screen destination = Step(layout, screen, kDestination, "");
     for (int attempt = 0; attempt < 2; ++attempt) {
         const Screen refused = Next(destination);
         ASSERT_FALSE(refused.Empty()) << "no message";
@@ -303,7 +308,7 @@ TEST_F(Wizard, InstallationsThatStopShowTheirPages) {
                 }
                 screen = Expect(layout, cancelled, kStopped, std::string(code) + "-12-cancelled");
                 EXPECT_FALSE(fs::exists(InstallFolder() + "/setup.cbf")) << code;
-                screen = Expect(layout, Next(screen, layout, kStartHeader), kStartHeader, "");
+                screen = Step(layout, screen, kStartHeader, "");
             } else {
                 Click(kNextX, kNextY);
                 screen = Expect(layout, WaitForHeader(layout, kStopped), kStopped, std::string(code) + "-11-failed");
@@ -349,7 +354,7 @@ TEST_F(Wizard, TheInstalledCopyRemovesTheGame) {
 
         screen = Menu(layout, 2, true, screen, kStopped);
         screen = Expect(layout, Option(layout, 15, 0, screen), kStopped, language + "-15-uninstall-confirmed");
-        screen = Expect(layout, Next(screen, layout, kRemoved), kRemoved, language + "-17-removed");
+        screen = Step(layout, screen, kRemoved, language + "-17-removed");
         layout.MenuPoint(5, true, &x, &y);
         Click(x, y);
         EXPECT_EQ(WaitForExit(), 0) << code;
