@@ -298,7 +298,7 @@ TEST_F(Wizard, InstallationsThatStopShowTheirPages) {
                 // the page is first seen or a little after.
                 screen = Next(screen, layout, kCopying);
                 ASSERT_FALSE(screen.Empty()) << code << ": no copying page";
-                WaitForChange(screen, 3);
+                WaitForChange(screen, 1.5);
                 Keep(std::string(code) + "-09-copying-disk-request");
                 // Escape answers Cancel; pressed until the request is there and has been answered.
                 Screen cancelled;

@@ -37,7 +37,8 @@ struct Media {
 };
 // The demo of `mkmedia demo --small` (English, German and French; an extra program and the component shipped).
 const Media& DemoMedia();
-// The demo's sources with changed settings (string id to its new text), built with `mkmedia build`.
+// The demo's sources with changed settings (string id to its new text), built with `mkmedia build`; the
+// required space allows for a setup larger than the demo's own unless the changes set it.
 Media VariantMedia(const std::string& name, const std::map<int32_t, std::string>& settings);
 
 // What the layout of a language is made of, read from the media as the setup reads it: its texts, its font and
