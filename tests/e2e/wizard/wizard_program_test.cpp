@@ -200,7 +200,7 @@ TEST_F(Wizard, InstallsWithoutLinksOrExtraProgramsInGerman) {
 
 // Forward through the pages, then back with Previous: each page looks exactly as it did. With the demo (both
 // optional pages) in German, and without the extra program and the component's program in English, where the
-// component page offers the download.
+// component page offers the download; that one then installs.
 TEST_F(Wizard, PreviousShowsEveryPageAgainAsItWas) {
     struct Case {
         const char* code;
@@ -243,6 +243,21 @@ TEST_F(Wizard, PreviousShowsEveryPageAgainAsItWas) {
         Click(kPreviousX, kPreviousY);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         EXPECT_TRUE(SamePage(Grab(), pages[0])) << c.code;
+        if (c.demo) {
+            testsupport::Finish(child_, 1);
+            continue;
+        }
+        // Without an extra program and with the component page that only offers its download, the installation
+        // has nothing to run afterwards: the plain finished page, then the start page of an installed game.
+        screen = pages[0];
+        for (size_t k = 1; k < c.headers.size(); ++k) screen = Next(screen, layout, c.headers[k]);
+        Click(kNextX, kNextY);
+        screen = Expect(layout, WaitForHeader(layout, kFinished), kFinished, "ENG-10-finished");
+        ExpectInstalledPayload(media, true);
+        ExpectRecords(Escaped(kFolderWin));
+        Step(layout, screen, kStartHeader, "");
+        EXPECT_FALSE(fs::exists(TempFolder() + "/registered.txt"));
+        EXPECT_FALSE(fs::exists(TempFolder() + "/natsetup.txt"));
         testsupport::Finish(child_, 1);
     }
 }
