@@ -31,7 +31,7 @@ constexpr int32_t kEnglishRow = 0, kGermanRow = 2;
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Selvaran";
 const char kProductKey[] = "SOFTWARE\\Quorvant\\Selvaran";
 
-class Wizard : public WizardRun {
+class WizardProgram : public WizardRun {
   protected:
     // Starts the demo's media, takes the language and waits for the start page.
     Screen StartIn(const Media& media, int32_t row, const Layout& layout) {
@@ -104,7 +104,7 @@ const char kFolderWin[] = "C:\\Program Files\\Selvaran";
 
 // English, every page of the flow with both extra programs, both links; then the extra programs run, and play
 // starts the installed game.
-TEST_F(Wizard, InstallsThroughEveryPageAndPlays) {
+TEST_F(WizardProgram, InstallsThroughEveryPageAndPlays) {
     const Media& media = DemoMedia();
     ASSERT_FALSE(media.folder.empty());
     const Layout layout(media, "ENG");
@@ -168,7 +168,7 @@ TEST_F(Wizard, InstallsThroughEveryPageAndPlays) {
 }
 
 // German, with the component on the system (its page is left out), no links and neither extra program.
-TEST_F(Wizard, InstallsWithoutLinksOrExtraProgramsInGerman) {
+TEST_F(WizardProgram, InstallsWithoutLinksOrExtraProgramsInGerman) {
     const Media& media = DemoMedia();
     ASSERT_FALSE(media.folder.empty());
     const Layout layout(media, "GER");
@@ -201,7 +201,7 @@ TEST_F(Wizard, InstallsWithoutLinksOrExtraProgramsInGerman) {
 // Forward through the pages, then back with Previous: each page looks exactly as it did. With the demo (both
 // optional pages) in German, and without the extra program and the component's program in English, where the
 // component page offers the download; that one then installs.
-TEST_F(Wizard, PreviousShowsEveryPageAgainAsItWas) {
+TEST_F(WizardProgram, PreviousShowsEveryPageAgainAsItWas) {
     struct Case {
         const char* code;
         int32_t row;
@@ -264,7 +264,7 @@ TEST_F(Wizard, PreviousShowsEveryPageAgainAsItWas) {
 
 // A destination drive without the required space (string 308 far above any disk): the message, and the user
 // stays on the destination page each time.
-TEST_F(Wizard, TheSpaceCheckRefusesADriveWithoutRoom) {
+TEST_F(WizardProgram, TheSpaceCheckRefusesADriveWithoutRoom) {
     const Media media = VariantMedia("huge", {{308, "999999999"}});
     ASSERT_FALSE(media.folder.empty());
     const Layout layout(media, "ENG");
@@ -289,7 +289,7 @@ TEST_F(Wizard, TheSpaceCheckRefusesADriveWithoutRoom) {
 
 // Installations that stop: the second disk missing (the disk request over the copying page, then Cancel), and a
 // destination that cannot be written (the failed page).
-TEST_F(Wizard, InstallationsThatStopShowTheirPages) {
+TEST_F(WizardProgram, InstallationsThatStopShowTheirPages) {
     const Media& demo = DemoMedia();
     ASSERT_FALSE(demo.folder.empty());
     Media oneDisk{testsupport::ScratchRoot() + "/no-second-disk", demo.payload};
@@ -339,7 +339,7 @@ TEST_F(Wizard, InstallationsThatStopShowTheirPages) {
 
 // Installed, then started again from the installed copy of the setup: the maintenance start page; uninstall
 // without the confirmation changes nothing, with it everything of the game goes.
-TEST_F(Wizard, TheInstalledCopyRemovesTheGame) {
+TEST_F(WizardProgram, TheInstalledCopyRemovesTheGame) {
     const Media& media = DemoMedia();
     ASSERT_FALSE(media.folder.empty());
     for (const char* code : {"ENG", "GER"}) {
