@@ -120,15 +120,20 @@ TEST_F(WizardProgram, InstallsThroughEveryPageAndPlays) {
 
     ExpectInstalledPayload(media, true);
     ExpectRecords(Escaped(kFolderWin));
-    const auto desktop = LinkFields(DesktopFolder() + "/Selvaran.lnk");
-    EXPECT_EQ(desktop.count("Local path") ? desktop.at("Local path") : "", std::string(kFolderWin) + "\\Selvaran.exe");
+    // The links lead to the installed programs, in the installation folder.
+    for (const std::string& link : {DesktopFolder() + "/Selvaran.lnk", GroupFolder() + "/Selvaran.lnk"}) {
+        auto fields = LinkFields(link);
+        EXPECT_EQ(fields["Local path"], std::string(kFolderWin) + "\\Selvaran.exe") << link;
+        EXPECT_EQ(fields["Working directory"], kFolderWin) << link;
+        EXPECT_EQ(fields["Description"], "Quorvant Selvaran 1.0") << link;
+    }
     std::vector<std::string> group;
     for (const auto& entry : fs::directory_iterator(GroupFolder())) group.push_back(entry.path().filename().string());
     std::sort(group.begin(), group.end());
     EXPECT_EQ(group, (std::vector<std::string>{"Read Me.lnk", "Selvaran on the Web.lnk", "Selvaran.lnk",
                                                "Uninstall Selvaran.lnk"}));
-    const auto uninstall = LinkFields(GroupFolder() + "/Uninstall Selvaran.lnk");
-    EXPECT_EQ(uninstall.count("Local path") ? uninstall.at("Local path") : "", std::string(kFolderWin) + "\\Setup.exe");
+    EXPECT_EQ(LinkFields(GroupFolder() + "/Uninstall Selvaran.lnk")["Local path"],
+              std::string(kFolderWin) + "\\Setup.exe");
 
     // Next runs the registration and the component's setup, then shows the start page of an installed game.
     screen = Step(layout, screen, kStartHeader, "ENG-13-installed");
