@@ -33,6 +33,7 @@
 #include "platform/platform.h"
 #include "shell/app.h"
 #include "shell/installer.h"
+#include "wizard/wizard.h"
 #include "shell/media/testmedia.h"
 
 namespace fs = std::filesystem;

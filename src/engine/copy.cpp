@@ -68,25 +68,14 @@ bool IsSafeDestination(const char* name) {
     }
 }
 
-class ProgressLock {
-  public:
-    explicit ProgressLock(SysHandle mutex) : mutex_(mutex) { MutexWait(mutex_, SYS_INFINITE); }
-    ~ProgressLock() { MutexRelease(mutex_); }
-    ProgressLock(const ProgressLock&) = delete;
-    ProgressLock& operator=(const ProgressLock&) = delete;
-
-  private:
-    SysHandle mutex_;
-};
-
 void SetStatus(const CopyParams& p, uint32_t status) {
-    ProgressLock lock(p.progressMutex);
+    CopyProgressLock lock(p.progressMutex);
     *p.status = status;
 }
 
 // The file now being copied, for the page.
 void PublishFile(const CopyParams& p, const char* name, uint32_t size) {
-    ProgressLock lock(p.progressMutex);
+    CopyProgressLock lock(p.progressMutex);
     if (p.currentDone) *p.currentDone = 0;
     if (p.currentSize) *p.currentSize = size;
     if (p.currentName) {
@@ -279,7 +268,7 @@ class BlockWriter {
             }
             done_ += slot.length;
             if (publish_) {
-                ProgressLock lock(p_.progressMutex);
+                CopyProgressLock lock(p_.progressMutex);
                 if (p_.totalDone) *p_.totalDone = done_;
                 if (p_.currentDone) *p_.currentDone = slot.fileDone;
             }
@@ -320,7 +309,7 @@ uint32_t CopyThread(void* parameters) {
     // while the worker is starting is seen rather than wiped out.
     auto* blocks = static_cast<uint8_t*>(MemAllocTagged(size_t(INST_COPY_BLOCK) * kRingSlots, "Copy block", TAG_MAIN));
     {
-        ProgressLock lock(p.progressMutex);
+        CopyProgressLock lock(p.progressMutex);
         if (p.currentName) p.currentName[0] = '\0';
         *p.status = COPY_STATUS_COPYING;
         if (p.totalDone) *p.totalDone = 0;
@@ -339,7 +328,7 @@ uint32_t CopyThread(void* parameters) {
         KL_Release(list, id);
     }
     if (p.totalSize) {
-        ProgressLock lock(p.progressMutex);
+        CopyProgressLock lock(p.progressMutex);
         *p.totalSize = total;
     }
     char target[INST_PATH_SIZE];

@@ -47,6 +47,18 @@ struct CopyParams {
     uint32_t* totalDone;
 };
 
+// Holds the progress mutex for its lifetime: the worker around each of its stores, the copy page around each read.
+class CopyProgressLock {
+  public:
+    explicit CopyProgressLock(SysHandle mutex) : mutex_(mutex) { MutexWait(mutex_, SYS_INFINITE); }
+    ~CopyProgressLock() { MutexRelease(mutex_); }
+    CopyProgressLock(const CopyProgressLock&) = delete;
+    CopyProgressLock& operator=(const CopyProgressLock&) = delete;
+
+  private:
+    SysHandle mutex_;
+};
+
 // Set to 1 by the wizard to cancel copying. Cleared by whoever starts a copy, before it starts the worker; the worker
 // only reads it, before each file and each block.
 extern std::atomic<uint32_t> g_CopyAbort;

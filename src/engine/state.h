@@ -13,6 +13,7 @@
 class c_GUIB_Font;
 class c_GUIB_Manager;
 class c_GUIB_MasterWindow;
+class c_GUIB_Object;
 
 // Size of every path buffer of the program, terminator included.
 constexpr int INST_PATH_SIZE = 260;
@@ -97,9 +98,12 @@ void INST_SelectLanguage(int32_t index);
 
 // The wizard's current page before it shows the first one.
 constexpr int32_t INST_NO_PAGE = 1000;
+// Page numbers run below this; the wizard keeps one body per number.
+constexpr int32_t INST_PAGE_SLOTS = 20;
 
 struct INST_WizardState {
     int32_t currentPage;                     // the page shown (0 to 17), INST_NO_PAGE before the first
+    c_GUIB_Object* pages[INST_PAGE_SLOTS];   // each page's body once built; held by its parent, the background
     int32_t componentMissing;                // 1: the system component is absent, so its page is in the flow
     int32_t extraProgramEnabled;             // 1: an extra program is shipped, so its page is in the flow
     int32_t extraProgramOption;              // 1: run the extra program after installing

@@ -10,6 +10,20 @@ namespace plat {
 // the program cannot be started.
 bool RunProgram(const char* programPath, const char* workingFolder, bool wait);
 
+// Why the last RunProgram of the calling thread failed, so a caller can tell the user more than "it did not start".
+enum class RunFailure {
+    None,         // the last start worked
+    NotFound,     // the program file or the working folder is missing
+    NeedsWine,    // a Windows program, and Wine is not installed
+    CannotStart,  // the system refused to start it
+};
+RunFailure LastRunFailure();
+
+// Lets a program that was copied into place be started like any program of this host: a native program (an
+// executable of this host or a script) gets the execute bits that match its read bits; a Windows program is left
+// as it is, since Wine starts it without them. True when the file is a native program that can now be run.
+bool MarkExecutable(const char* programPath);
+
 // Opens a web address or a file with the desktop's handler for it. False when the opener cannot be started.
 bool ShellOpen(const char* target);
 

@@ -7,6 +7,7 @@
 
 #include "shell/installer.h"
 #include "system/system.h"
+#include "wizard/wizard.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "guib/labels.h"
 #include "guib/manager.h"
 #include "guib/masterwindow.h"
-#include "shell/startpage.h"
 #include "strings/stringids.h"
 #include "strings/strings.h"
 #include "wizard/languagedialog.h"
@@ -292,11 +291,6 @@ int INST_InitGUI() {
 
     g_App.running = 1;
     return 1;
-}
-
-// The wizard builds its frame and first page here; until it does, the desktop shows the start page.
-void INST_StartWizard() {
-    INST_ShowStartPage(g_App.desktop);
 }
 
 int INST_DesktopUpdate() {

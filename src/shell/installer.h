@@ -21,8 +21,6 @@ int32_t INST_FindLanguageCandidates(int32_t* candidates, int32_t max, int* anyFi
 int INST_Init(void* instance);
 // 1 on success, 0 on failure; sets the running flag once the user interface is up.
 int INST_InitGUI();
-// Builds what the desktop shows first.
-void INST_StartWizard();
 // Shuts down in reverse start-up order; every step tolerates that its subject was never created.
 void INST_Exit();
 // One pass of the desktop (messages, input, timer tick, redraw); 0 once its window has been closed or when there

@@ -36,9 +36,11 @@ TEST(Process, ScriptRunsInTheGivenFolderAndIsWaitedFor) {
                     fs::perm_options::remove);
     ASSERT_TRUE(plat::RunProgram(plat::HostToWindowsPath(dir + "/tool.sh").c_str(),
                                  plat::HostToWindowsPath(work).c_str(), true));
+    EXPECT_EQ(plat::LastRunFailure(), plat::RunFailure::None);
     EXPECT_EQ(testsupport::ReadFile(work + "/result.txt"), fs::canonical(work).string() + "\n");
     EXPECT_NE(fs::status(dir + "/tool.sh").permissions() & fs::perms::owner_exec, fs::perms::none);
     EXPECT_FALSE(plat::RunProgram(plat::HostToWindowsPath(dir + "/absent.sh").c_str(), nullptr, true));
+    EXPECT_EQ(plat::LastRunFailure(), plat::RunFailure::NotFound);
 }
 
 TEST(Process, WindowsProgramWithoutWineCannotStart) {
@@ -46,6 +48,40 @@ TEST(Process, WindowsProgramWithoutWineCannotStart) {
     testsupport::WriteFile(dir + "/game.exe", "MZ\x90\x00 not really a program");
     PathOverride path(testsupport::MakeTempDir());  // no wine on it
     EXPECT_FALSE(plat::RunProgram(plat::HostToWindowsPath(dir + "/game.exe").c_str(), nullptr, true));
+    EXPECT_EQ(plat::LastRunFailure(), plat::RunFailure::NeedsWine);  // the wizard tells the user so
+}
+
+TEST(Process, ACopiedNativeProgramIsMadeExecutableAndAWindowsOneIsLeftAlone) {
+    const std::string dir = testsupport::MakeTempDir();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        fs::perms mode;
+        bool native;
+        fs::perms after;
+    };
+    using p = fs::perms;
+    const Case cases[] = {
+        {"setup.exe",
+         std::string("\x7f"
+                     "ELF\x02\x01",
+                     6),
+         p::owner_read | p::owner_write | p::group_read | p::others_read, true,
+         p::owner_all | p::group_read | p::group_exec | p::others_read | p::others_exec},
+        {"game.sh", "#!/bin/sh\n", p::owner_read | p::owner_write, true, p::owner_all},
+        {"game.exe", "MZ\x90", p::owner_read | p::owner_write, false, p::owner_read | p::owner_write},
+        {"readme.txt", "Read me", p::owner_read | p::owner_write, false, p::owner_read | p::owner_write},
+        {"empty", "", p::owner_read | p::owner_write, false, p::owner_read | p::owner_write},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir + "/" + c.name;
+        testsupport::WriteFile(path, c.bytes);
+        fs::permissions(path, c.mode);
+        EXPECT_EQ(plat::MarkExecutable(plat::HostToWindowsPath(path).c_str()), c.native) << c.name;
+        EXPECT_EQ(fs::status(path).permissions(), c.after) << c.name;
+    }
+    EXPECT_FALSE(plat::MarkExecutable(plat::HostToWindowsPath(dir + "/absent").c_str()));
+    EXPECT_FALSE(plat::MarkExecutable(plat::HostToWindowsPath(dir).c_str()));
 }
 
 TEST(Process, ShellOpenHandsTheTargetToTheDesktopOpener) {

@@ -17,6 +17,8 @@
 #include "platform/window.h"
 #include "shell/app.h"
 #include "shell/installer.h"
+#include "guib/widgets/button.h"
+#include "wizard/wizard.h"
 #include "shell/media/testmedia.h"
 #include "strings/strings.h"
 #include "support/testsupport.h"
@@ -132,14 +134,15 @@ TEST_F(StartUp, FixesModeLanguageStringsAndLabelsThenOpensTheSkinnedDesktop) {
     g_Installer.manager->GetProperty(GUIB_PROP_FRAME_STYLE, &frameStyle);
     EXPECT_EQ(frameStyle, 0x80000000u);
 
-    // The start page ends the run on Esc, and on nothing else.
+    // The wizard's first page is up; its quit button ends the run, a key does not.
     INST_StartWizard();
     EXPECT_EQ(INST_DesktopUpdate(), 1);
-    PostKey(g_App.desktop->GetWindowHandle(), SDL_SCANCODE_A, SDLK_a);
+    EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_START);
+    PostKey(g_App.desktop->GetWindowHandle(), SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
     EXPECT_EQ(INST_DesktopUpdate(), 1);
     EXPECT_EQ(g_App.running, 1);
-    PostKey(g_App.desktop->GetWindowHandle(), SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
-    INST_DesktopUpdate();
+    ASSERT_NE(INST_GetWizardFrame().menu[INST_MENU_QUIT], nullptr);
+    INST_WizardEvent(INST_GetWizardFrame().menu[INST_MENU_QUIT], 0, 257, 0, 0);
     EXPECT_EQ(g_App.running, 0);
 
     const std::string copy = HostOf(g_Installer.tempSetupArchive);

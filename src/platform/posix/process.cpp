@@ -42,16 +42,22 @@ std::string FindOnPath(const char* name) {
     }
 }
 
-bool StartsWithMz(const std::string& hostPath) {
+// The first bytes of a file (fewer when it is shorter); empty when it cannot be read.
+std::string Magic(const std::string& hostPath, size_t count) {
     const int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char magic[2] = {0, 0};
+    if (fd < 0) return {};
+    std::string magic(count, '\0');
     ssize_t got;
     do {
-        got = read(fd, magic, sizeof magic);
+        got = read(fd, magic.data(), count);
     } while (got < 0 && errno == EINTR);
     close(fd);
-    return got == 2 && magic[0] == 'M' && magic[1] == 'Z';
+    magic.resize(got > 0 ? size_t(got) : 0);
+    return magic;
+}
+
+bool StartsWithMz(const std::string& hostPath) {
+    return Magic(hostPath, 2) == "MZ";
 }
 
 // The environment of the child: ours, with the given variables replaced.
@@ -104,6 +110,13 @@ void WaitFor(pid_t pid) {
     }
 }
 
+thread_local RunFailure t_lastFailure = RunFailure::None;
+
+bool Failed(RunFailure why) {
+    t_lastFailure = why;
+    return false;
+}
+
 // A child nobody waits for is reaped in the background so it does not linger as a zombie.
 void ReapLater(pid_t pid) {
     std::thread([pid] {
@@ -117,37 +130,61 @@ void ReapLater(pid_t pid) {
 bool RunProgram(const char* programPath, const char* workingFolder, bool wait) {
     std::string program;
     struct stat info;
-    if (!programPath || !*programPath || !ResolvePath(programPath, &program)) return false;
-    if (stat(program.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (!programPath || !*programPath || !ResolvePath(programPath, &program)) return Failed(RunFailure::NotFound);
+    if (stat(program.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return Failed(RunFailure::NotFound);
 
     std::string folder;
     if (workingFolder && *workingFolder) {
-        if (!ResolvePath(workingFolder, &folder)) return false;
+        if (!ResolvePath(workingFolder, &folder)) return Failed(RunFailure::NotFound);
     } else {
         const size_t slash = program.rfind('/');
         folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : program.substr(0, slash));
     }
     struct stat folderInfo;
-    if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return false;
+    if (stat(folder.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)) return Failed(RunFailure::NotFound);
 
     std::vector<std::string> arguments;
     std::vector<std::pair<std::string, std::string>> overrides;
     if (StartsWithMz(program)) {
         const std::string wine = FindOnPath("wine");
-        if (wine.empty()) return false;
+        if (wine.empty()) return Failed(RunFailure::NeedsWine);
         arguments = {wine, program};
         overrides.emplace_back("WINEPREFIX", PrefixPath());
     } else {
-        if (!(info.st_mode & S_IXUSR) && chmod(program.c_str(), (info.st_mode & 07777) | S_IXUSR) != 0) return false;
+        if (!(info.st_mode & S_IXUSR) && chmod(program.c_str(), (info.st_mode & 07777) | S_IXUSR) != 0)
+            return Failed(RunFailure::CannotStart);
         arguments = {program};
     }
     const pid_t pid = Spawn(std::move(arguments), ChildEnvironment(overrides), folder);
-    if (pid < 0) return false;
+    if (pid < 0) return Failed(RunFailure::CannotStart);
+    t_lastFailure = RunFailure::None;
     if (wait)
         WaitFor(pid);
     else
         ReapLater(pid);
     return true;
+}
+
+bool MarkExecutable(const char* programPath) {
+    std::string program;
+    struct stat info;
+    if (!programPath || !*programPath || !ResolvePath(programPath, &program)) return false;
+    if (stat(program.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    const std::string magic = Magic(program, 4);
+    if (magic !=
+            "\x7f"
+            "ELF" &&
+        magic.rfind("#!", 0) != 0)
+        return false;
+    // Execute where reading is allowed: r-- becomes r-x for the owner, the group and the others alike.
+    const mode_t mode = info.st_mode & 07777;
+    const mode_t execute =
+        ((mode & S_IRUSR) ? S_IXUSR : 0) | ((mode & S_IRGRP) ? S_IXGRP : 0) | ((mode & S_IROTH) ? S_IXOTH : 0);
+    return (mode & execute) == execute || chmod(program.c_str(), mode | execute) == 0;
+}
+
+RunFailure LastRunFailure() {
+    return t_lastFailure;
 }
 
 bool ShellOpen(const char* target) {

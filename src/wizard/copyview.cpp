@@ -1,0 +1,263 @@
+// The copying page's body: disk after disk, mount, copy list, worker, progress on the tick, disk requests, the
+// records after the last disk and the one outcome the wizard acts on.
+#include "wizard/copyview.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "bigfile/bigfile.h"
+#include "engine/state.h"
+#include "guib/widgets/keepalive.h"
+#include "guib/widgets/label.h"
+#include "guib/widgets/messagebox.h"
+#include "guib/widgets/progressbar.h"
+#include "strings/stringids.h"
+#include "strings/strings.h"
+#include "wizard/bodyparts.h"
+
+namespace {
+
+// The views that exist, newest last: a disk request answered after its view went finds it gone, and
+// INST_CancelCopy finds the page's view. Main thread only.
+std::vector<c_INST_CopyView*>& LiveViews() {
+    static std::vector<c_INST_CopyView*> views;
+    return views;
+}
+
+bool IsLive(const c_INST_CopyView* view) {
+    const auto& views = LiveViews();
+    return std::find(views.begin(), views.end(), view) != views.end();
+}
+
+// The captions: wrapped text on a transparent ground.
+void StyleText(c_GUIB_Label* label, bool wrapped) {
+    label->SetTextColor(0, INST_PAGE_TEXT_COLOUR);
+    label->SetFrameStyle(0);
+    label->SetColor(1, 0);
+    if (wrapped) label->SetTextAlignment(GUIB_LABEL_WRAP);
+}
+
+// Adds a file of the running setup to the first disk's list, when its size can be read.
+void AddSetupFile(KeyedList* list, const char* source, const char* destination) {
+    if (!source || !*source) return;
+    const uint64_t size = BF_GetFileSize(source);
+    if (size != BF_INVALID_SIZE) AddFileItem(list, source, destination, uint32_t(size));
+}
+
+}  // namespace
+
+c_INST_CopyView::c_INST_CopyView(const GUIB_CreateInfo* info) : c_GUIB_Panel(info) {
+    LiveViews().push_back(this);
+    const int32_t width = m_Local.right, height = m_Local.bottom;
+    const int32_t lineHeight = INST_LineHeight(m_Manager);
+    const int32_t margin = width / 10, inner = width - 2 * margin;
+    auto record = [&](int32_t y, int32_t h) {
+        return GUIB_CreateInfo{margin, y, inner, h, 0, 0, this, m_Manager, nullptr, 0};
+    };
+
+    GUIB_CreateInfo child = record(0, 2 * lineHeight);
+    auto* caption = new c_GUIB_Label(&child);
+    StyleText(caption, true);
+    caption->SetText(ML_GetString(STR_COPY_FILE_CAPTION));
+
+    // Five rows centred in the page: file name, file bar, a free row, caption, total bar.
+    int32_t y = std::max(height - 5 * lineHeight, 0) / 2;
+    child = record(y, lineHeight);
+    m_FileLabel = new c_GUIB_Label(&child);
+    StyleText(m_FileLabel, false);
+    y += lineHeight;
+    child = record(y, lineHeight);
+    m_FileBar = new c_GUIB_ProgressBar(&child);
+    m_FileBar->SetValue(0);
+    y += 2 * lineHeight;
+    child = record(y, lineHeight);
+    caption = new c_GUIB_Label(&child);
+    StyleText(caption, true);
+    caption->SetText(ML_GetString(STR_COPY_TOTAL_CAPTION));
+    y += lineHeight;
+    child = record(y, lineHeight);
+    m_TotalBar = new c_GUIB_ProgressBar(&child);
+    m_TotalBar->SetValue(0);
+
+    m_ProgressMutex = MutexCreate(0);
+    m_ProgressEvent = EventCreate(0);
+    m_Progress.status = COPY_STATUS_HANDLED;  // nothing to act on until a worker runs
+    m_Disk = 1;
+    // A new installation: a cancel of an earlier one is over. The worker never clears the flag itself, so a
+    // cancel that comes while it starts is not lost.
+    g_CopyAbort.store(0);
+    iStartDisk();
+}
+
+c_INST_CopyView::~c_INST_CopyView() {
+    if (m_Worker) {
+        // Still copying (the setup is closing): the worker must be gone before the record it writes.
+        g_CopyAbort.store(1);
+        iJoinWorker();
+    }
+    if (m_DiskRequest) m_DiskRequest->Release();
+    m_DiskRequest = nullptr;
+    if (m_ProgressMutex) MutexClose(m_ProgressMutex);
+    if (m_ProgressEvent) EventClose(m_ProgressEvent);
+    auto& views = LiveViews();
+    views.erase(std::remove(views.begin(), views.end(), this), views.end());
+}
+
+uint32_t c_INST_CopyView::OnMessage(uint32_t code, GUIB_Param a, GUIB_Param b) {
+    if (code != GUIM_TICK) return c_GUIB_Panel::OnMessage(code, a, b);
+    iTick();
+    return 1;
+}
+
+void c_INST_CopyView::iStartDisk() {
+    if (m_Over || m_Worker || g_CopyAbort.load()) return;
+    char archive[INST_PATH_SIZE];
+    StrFormatN(archive, sizeof archive, "%s%s%02u.%s", g_App.sourceFolder, "disk", m_Disk, "cbf");
+    if (BF_AddArchive(archive, 0) != BF_OK) {
+        iShowDiskRequest();
+        return;
+    }
+    char folder[INST_PATH_SIZE];
+    StrFormatN(folder, sizeof folder, "%s%02u", "disk", m_Disk);
+    KeyedList* list = nullptr;
+    if (!BuildFileList(folder, &list, nullptr) || !list) {
+        iSetStatus(COPY_STATUS_FAILED);
+        return;
+    }
+    // The installed folder keeps the setup program (as the uninstaller) and its archive for maintenance.
+    if (m_Disk == 1) {
+        AddSetupFile(list, g_App.programPath, ML_GetString(STR_UNINSTALLER_FILE));
+        AddSetupFile(list, g_Installer.tempSetupArchive, "setup.cbf");
+    }
+
+    EventSet(m_ProgressEvent, 0);
+    CopyParams params{m_ProgressEvent,       m_ProgressMutex,     g_Wizard.destinationFolder, list,
+                      m_Progress.fileName,   &m_Progress.status,  &m_Progress.fileSize,       &m_Progress.fileDone,
+                      &m_Progress.diskTotal, &m_Progress.diskDone};
+    m_Worker = CopyThreadStart(&params);
+    if (!m_Worker) {
+        KL_Destroy(list, 1, 0);
+        iSetStatus(COPY_STATUS_FAILED);
+        return;
+    }
+    // The parameter record lives only during this call.
+    EventWait(m_ProgressEvent, SYS_INFINITE);
+}
+
+void c_INST_CopyView::iShowDiskRequest() {
+    c_GUIB_Object* root = GetRoot();
+    c_GUIB_MessageBox* box = nullptr;
+    if (root) {
+        box = MessageBox(root, ML_GetString(STR_DISK_REQUEST_TITLE), ML_GetString(STR_DISK_COUNT + int32_t(m_Disk)),
+                         GUIB_MB_OK | GUIB_MB_CANCEL, nullptr);
+        root->Release();
+    }
+    if (!box) {
+        // Nobody can be asked: the copy cannot go on.
+        iSetStatus(COPY_STATUS_FAILED);
+        return;
+    }
+    box->AddHandler(iDiskRequestEvent, GUIB_Param(this));
+    box->AddRef();
+    m_DiskRequest = box;
+}
+
+uint32_t c_INST_CopyView::iDiskRequestEvent(c_GUIB_Object* box, GUIB_Param user, uint32_t code, GUIB_Param a,
+                                            GUIB_Param) {
+    if (code != GUIB_EV_MESSAGEBOX_ANSWER) return 0;
+    auto* view = reinterpret_cast<c_INST_CopyView*>(user);
+    if (!IsLive(view) || box != view->m_DiskRequest) return 1;
+    view->m_DiskRequest->Release();
+    view->m_DiskRequest = nullptr;
+    if (a == GUIB_MB_OK)
+        view->iStartDisk();
+    else
+        view->Cancel();
+    return 1;
+}
+
+void c_INST_CopyView::iTick() {
+    if (m_Over) return;
+    INST_CopyProgress seen;
+    {
+        CopyProgressLock lock(m_ProgressMutex);
+        seen = m_Progress;
+    }
+    seen.fileName[INST_PATH_SIZE - 1] = 0;
+    if (strcmp(seen.fileName, m_ShownName) != 0) {
+        memcpy(m_ShownName, seen.fileName, sizeof m_ShownName);
+        m_FileLabel->SetText(m_ShownName);
+    }
+    m_FileBar->SetValue(seen.fileSize == 0 ? 0 : int32_t(double(seen.fileDone) / double(seen.fileSize) * 100.0));
+    // The disks count equally, whatever their sizes. Whole disks and the part of this one are added before the
+    // division, so the bar ends exactly at 100. An empty disk adds nothing until it is finished, so the bar never
+    // goes back.
+    const double disks = double(std::max(g_Wizard.diskCount, 1));
+    const double part = seen.status == COPY_STATUS_FINISHED ? 1.0
+                        : seen.diskTotal == 0               ? 0.0
+                                                            : double(seen.diskDone) / double(seen.diskTotal);
+    m_TotalBar->SetValue(int32_t((part + double(m_Disk - 1)) / disks * 100.0));
+
+    if (seen.status == COPY_STATUS_FINISHED) {
+        iJoinWorker();
+        iSetStatus(COPY_STATUS_HANDLED);
+        if (int64_t(m_Disk) < int64_t(g_Wizard.diskCount)) {
+            // Nothing of the next disk is done yet, also while it is being asked for.
+            ++m_Disk;
+            {
+                CopyProgressLock lock(m_ProgressMutex);
+                m_Progress.diskDone = 0;
+            }
+            iStartDisk();
+        } else {
+            iOutcome(INST_WriteRecords() ? INST_EV_COPY_DONE : INST_EV_COPY_FAILED);
+        }
+    } else if (seen.status == COPY_STATUS_FAILED) {
+        iJoinWorker();
+        iSetStatus(COPY_STATUS_HANDLED);
+        iOutcome(INST_EV_COPY_FAILED);
+    }
+}
+
+void c_INST_CopyView::Cancel() {
+    if (m_Over) return;
+    g_CopyAbort.store(1);
+    iJoinWorker();
+    iSetStatus(COPY_STATUS_HANDLED);
+    if (m_DiskRequest) {
+        c_GUIB_MessageBox* box = m_DiskRequest;
+        m_DiskRequest = nullptr;
+        box->Close();
+        box->Release();
+    }
+    // What this installation copied goes; saved games of an earlier one stay.
+    INST_Remove(1, 0);
+    iOutcome(INST_EV_COPY_CANCELLED);
+}
+
+void c_INST_CopyView::iJoinWorker() {
+    if (!m_Worker) return;
+    CopyThreadJoin(m_Worker);
+    m_Worker = nullptr;
+}
+
+void c_INST_CopyView::iSetStatus(uint32_t status) {
+    CopyProgressLock lock(m_ProgressMutex);
+    m_Progress.status = status;
+}
+
+void c_INST_CopyView::iOutcome(uint32_t code) {
+    if (m_Over) return;
+    m_Over = true;
+    // The wizard may take the page away in its handler; the view stays whole until the handlers are done.
+    GUIB_KeepAlive hold(this);
+    RunHandlers(code, 0, 0);
+}
+
+int INST_CancelCopy() {
+    auto& views = LiveViews();
+    if (views.empty()) return 0;
+    views.back()->Cancel();
+    return 1;
+}

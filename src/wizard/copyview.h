@@ -1,0 +1,88 @@
+// The body of the copying page: copies the payload disk after disk with the copy worker of the engine, shows the
+// progress of the current file and of the whole installation, asks for a disk whose archive cannot be found,
+// records the installation after the last disk and reports one outcome to the wizard.
+//
+// Threads: the worker copies on its own thread and shares with the view only the progress record (under the
+// progress mutex), the started event and the abort flag. While it runs the view reads the progress on the timer
+// tick and touches BigFile not at all; it mounts, lists and records only once the worker has ended.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/engine.h"
+#include "guib/panel.h"
+
+class c_GUIB_Label;
+class c_GUIB_MessageBox;
+class c_GUIB_ProgressBar;
+
+// Outcome codes sent to the view's handlers (the wizard's), both arguments 0. Exactly one is sent per view.
+enum : uint32_t {
+    INST_EV_COPY_DONE = 0x8000000Cu,       // every disk copied and the installation recorded
+    INST_EV_COPY_FAILED = 0x8000000Du,     // copying failed, or recording the installation failed
+    INST_EV_COPY_CANCELLED = 0x8000000Eu,  // the user cancelled, during the copy or at a disk request
+};
+
+// What the worker publishes and the view reads on each tick, under the progress mutex.
+struct INST_CopyProgress {
+    char fileName[INST_PATH_SIZE];  // destination name of the file being copied
+    uint32_t status;                // COPY_STATUS_...
+    uint32_t fileSize;              // bytes of the current file
+    uint32_t fileDone;              // bytes of it copied
+    uint32_t diskTotal;             // bytes of every file of the current disk
+    uint32_t diskDone;              // bytes of the current disk copied
+};
+
+class c_INST_CopyView : public c_GUIB_Panel {
+  public:
+    // Builds the captions, the file label and the two bars inside the page's rectangle and starts disk 1 (a
+    // disk request when its archive is missing). Clears the abort flag: a new installation begins.
+    explicit c_INST_CopyView(const GUIB_CreateInfo* info);
+    // Stops a worker that still runs (setting the abort flag) before the progress record goes.
+    ~c_INST_CopyView() override;
+
+    // The timer tick: progress into the bars; a finished disk starts the next one or, after the last, records
+    // the installation and sends the outcome; a failed one sends the failure.
+    uint32_t OnMessage(uint32_t code, GUIB_Param a, GUIB_Param b) override;
+
+    // The user cancels (Next on the copying page): sets the abort flag, waits for the worker to end, removes what
+    // was installed (keeping the saved games) and sends INST_EV_COPY_CANCELLED. Nothing once an outcome was sent.
+    void Cancel();
+
+    // State, for the page and for checks.
+    uint32_t GetDisk() const { return m_Disk; }
+    bool IsCopying() const { return m_Worker != nullptr; }
+    bool IsOver() const { return m_Over; }  // the outcome has been sent
+    c_GUIB_ProgressBar* GetTotalBar() const { return m_TotalBar; }
+    c_GUIB_ProgressBar* GetFileBar() const { return m_FileBar; }
+    c_GUIB_Label* GetFileLabel() const { return m_FileLabel; }
+    // The disk request waiting for an answer, without a new reference; null when none is.
+    c_GUIB_MessageBox* GetDiskRequest() const { return m_DiskRequest; }
+
+  private:
+    // Mounts disk m_Disk, lists it and starts the worker on it; asks for the disk when its archive is missing.
+    void iStartDisk();
+    void iShowDiskRequest();
+    void iTick();
+    // Waits for the worker to end (without time-out) and forgets it.
+    void iJoinWorker();
+    void iSetStatus(uint32_t status);
+    // Sends the outcome once; the view may be gone when this returns.
+    void iOutcome(uint32_t code);
+    static uint32_t iDiskRequestEvent(c_GUIB_Object* box, GUIB_Param user, uint32_t code, GUIB_Param a, GUIB_Param b);
+
+    c_GUIB_ProgressBar* m_TotalBar = nullptr;
+    c_GUIB_ProgressBar* m_FileBar = nullptr;
+    c_GUIB_Label* m_FileLabel = nullptr;
+    uint32_t m_Disk = 1;
+    SysHandle m_ProgressEvent = 0;
+    SysHandle m_ProgressMutex = 0;
+    INST_CopyProgress m_Progress{};
+    CopyWorker* m_Worker = nullptr;
+    c_GUIB_MessageBox* m_DiskRequest = nullptr;  // one reference held while it waits
+    char m_ShownName[INST_PATH_SIZE] = {};       // the name on the file label
+    bool m_Over = false;
+};
+
+// Cancels the copying page's view, if one exists (see c_INST_CopyView::Cancel). 1 when there was one.
+int INST_CancelCopy();

@@ -1,0 +1,93 @@
+// The destination page's body: heading, installation path and the folder tree of the fixed drives.
+#include "wizard/folderchooser.h"
+
+#include <cstring>
+
+#include "engine/engine.h"
+#include "guib/font.h"
+#include "guib/widgets/dirbrowser.h"
+#include "guib/widgets/label.h"
+#include "strings/stringids.h"
+#include "strings/strings.h"
+#include "wizard/bodyparts.h"
+
+namespace {
+
+// The path and the tree are written in Arial at 11 pixels, characters 32 to 255. Null when no such face can be
+// had: the default font then stays, rather than a font without characters.
+c_GUIB_Font* MakePathFont() {
+    GUIB_LogFont description{};
+    description.height = -11;
+    description.weight = 400;
+    description.charSet = 1;
+    description.outPrecision = 3;
+    description.clipPrecision = 2;
+    description.quality = 1;
+    description.pitchAndFamily = 0x22;
+    StrCopy(description.faceName, "Arial");
+    auto* font = new c_GUIB_Font();
+    if (font->BuildFromSystemFont(&description, 32, 224) != 0 || font->GetGlyphCount() == 0) {
+        font->Release();
+        return nullptr;
+    }
+    return font;
+}
+
+}  // namespace
+
+c_INST_FolderChooser::c_INST_FolderChooser(const GUIB_CreateInfo* info)
+    : c_INST_FolderChooser(INST_WithoutSurface(info)) {}
+
+c_INST_FolderChooser::c_INST_FolderChooser(const GUIB_CreateInfo& info) : c_GUIB_Object(&info) {
+    const int32_t width = m_Local.right, height = m_Local.bottom;
+    const int32_t lineHeight = INST_LineHeight(m_Manager);
+    INST_AddHeading(this, STR_DESTINATION_HEADING, iEvent);
+
+    c_GUIB_Font* font = MakePathFont();
+
+    char programFiles[INST_PATH_SIZE] = {};
+    ProgramFilesFolder(programFiles);
+    const size_t length = strlen(programFiles);
+    if (length > 0 && programFiles[length - 1] == '\\') programFiles[length - 1] = 0;
+    iSetFolder(programFiles);
+
+    GUIB_CreateInfo child{0, lineHeight - 1, width, lineHeight, 0, 0, this, m_Manager, iEvent, GUIB_Param(this)};
+    m_PathLabel = new c_GUIB_Label(&child);
+    uint32_t ground = 0;
+    GetColor(2, &ground);
+    m_PathLabel->SetColor(1, ground);
+    m_PathLabel->SetText(m_Path);
+    if (font) m_PathLabel->SetFont(font, 0);
+
+    child = GUIB_CreateInfo{0,      2 * lineHeight - 2, width, height - 2 * lineHeight + 3, 0, 0, this, m_Manager,
+                            iEvent, GUIB_Param(this)};
+    m_Browser = new c_GUIB_DirBrowser(&child);
+    m_Browser->FillDrives(GUIB_DRIVE_FIXED_ONLY, GUIB_DIR_FOLDERS);
+    if (font) m_Browser->SetFont(font, 0);
+    if (font) font->Release();
+}
+
+void c_INST_FolderChooser::Paint() {}
+
+void c_INST_FolderChooser::GetInstallPath(char* path) const {
+    if (path) memcpy(path, m_Path, sizeof m_Path);
+}
+
+void c_INST_FolderChooser::iSetFolder(const char* folder) {
+    // The game's folder always ends the path: the user cannot install straight into the folder selected. A path
+    // that would not fit its buffer is not taken, so a cut path is never installed to.
+    char path[INST_PATH_SIZE + 1];
+    const int written = StrFormatN(path, sizeof path, "%s\\%s", folder, ML_GetString(STR_GAME_FOLDER));
+    if (written < 0 || written >= INST_PATH_SIZE) return;
+    memcpy(m_Path, path, size_t(written) + 1);
+    if (m_PathLabel) m_PathLabel->SetText(m_Path);
+}
+
+uint32_t c_INST_FolderChooser::iEvent(c_GUIB_Object* object, GUIB_Param user, uint32_t code, GUIB_Param a, GUIB_Param) {
+    auto* chooser = reinterpret_cast<c_INST_FolderChooser*>(user);
+    if (code != GUIB_EV_DIR_SELECTED || !chooser || object != chooser->m_Browser) return 0;
+    char folder[GUIB_PATH_MAX];
+    if (chooser->m_Browser->GetPath(reinterpret_cast<const GUIB_TreeEvent*>(a), folder, sizeof folder))
+        chooser->iSetFolder(folder);
+    return 0;
+}

@@ -1,0 +1,544 @@
+// The wizard's frame, its menu and its one event handler. Navigation is data too: what Next and Previous do on
+// each page and what each menu button does are tables read by INST_WizardEvent.
+#include "wizard/wizard.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "engine/engine.h"
+#include "engine/state.h"
+#include "guib/font.h"
+#include "guib/manager.h"
+#include "guib/masterwindow.h"
+#include "guib/panel.h"
+#include "guib/widgets/button.h"
+#include "guib/widgets/label.h"
+#include "guib/widgets/messagebox.h"
+#include "guib/widgets/theme.h"
+#include "platform/platform.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "strings/stringids.h"
+#include "strings/strings.h"
+#include "system/system.h"
+#include "wizard/bodyparts.h"
+#include "wizard/copyview.h"
+#include "wizard/folderchooser.h"
+#include "wizard/launch.h"
+
+namespace {
+
+// Frame measures.
+constexpr int32_t kWindowWidth = 640;
+constexpr int32_t kWindowHeight = 284;
+constexpr int32_t kMargin = 6;
+constexpr int32_t kButtonWidth = 75;
+
+constexpr uint32_t kTextCentred = GUIB_ALIGN_HCENTRE | GUIB_ALIGN_VCENTRE;
+
+// Panel background placements, the bitmap taken by reference.
+constexpr uint32_t kTopLeft = GUIB_BG_TOPLEFT | GUIB_BG_REFERENCE;
+constexpr uint32_t kCentred = GUIB_BG_CENTRED | GUIB_BG_REFERENCE;
+constexpr uint32_t kStretched = GUIB_BG_STRETCHED | GUIB_BG_REFERENCE;
+
+// Menu colours by visual slot (normal 0, hovered 4, disabled 6, pressed 7).
+constexpr uint32_t kMenuNormal = 0xFFC0C090;
+constexpr uint32_t kMenuHover = 0xFFF8F090;
+constexpr uint32_t kMenuDisabled = 0xFF5A554A;
+constexpr uint32_t kMenuPressed = 0xFFFFFFFF;
+constexpr uint32_t kMenuRunning = 0xFFF8F090;  // disabled text of the button whose operation runs
+
+INST_WizardFrame s_Frame = {};
+
+// A file in a folder: the folder, a backslash unless it ends in one, the name.
+void iInFolder(char* path, const char* folder, const char* name) {
+    const size_t length = strlen(folder);
+    StrFormatN(path, INST_PATH_SIZE, "%s%s%s", folder, length && folder[length - 1] == '\\' ? "" : "\\", name);
+}
+
+// A picture named by a string, or null when the string is empty or the file cannot be read.
+c_GUIB_Bitmap* iLoadPicture(int32_t stringId) {
+    const char* name = ML_GetString(stringId);
+    if (!name[0]) return nullptr;
+    auto* bitmap = new c_GUIB_Bitmap(name);
+    if (bitmap->GetPixels()) return bitmap;
+    bitmap->Release();
+    return nullptr;
+}
+
+void iSetPicture(c_GUIB_Panel* panel, uint32_t colour, int32_t stringId, uint32_t flags) {
+    c_GUIB_Bitmap* picture = iLoadPicture(stringId);
+    const GUIB_PanelBackground background{colour, picture, flags};
+    panel->SetBackground(&background);
+    if (picture) picture->Release();
+}
+
+c_GUIB_Font* iMenuFont() {
+    return g_Installer.largeFont && g_Installer.largeFont->GetGlyphCount() > 0 ? g_Installer.largeFont : nullptr;
+}
+
+GUIB_CreateInfo iRecord(int32_t x, int32_t y, int32_t width, int32_t height, c_GUIB_Object* parent) {
+    return GUIB_CreateInfo{x, y, width, height, 0, 0, parent, g_Installer.manager, INST_WizardEvent, 0};
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Menu
+
+void iPlay();
+void iQuit() {
+    g_App.running = 0;
+}
+void iInstall() {
+    INST_SetMenuPhase(INST_PHASE_INSTALLING);
+    INST_ShowPage(INST_PAGE_WELCOME);
+}
+void iUninstall() {
+    INST_SetMenuPhase(INST_PHASE_REMOVING);
+    INST_ShowPage(INST_PAGE_UNINSTALL);
+}
+void iWeb() {
+    INST_OpenAddress(INST_PRODUCT_WEB_ADDRESS);
+}
+void iExtraLink() {
+    INST_OpenAddress(ML_GetString(STR_LINK3_TARGET));
+}
+
+bool iAlways() {
+    return true;
+}
+bool iNotMaintenance() {
+    return g_Installer.setupMode != INST_MODE_MAINTENANCE;
+}
+bool iNotInstallMode() {
+    return g_Installer.setupMode != INST_MODE_INSTALL;
+}
+bool iUsTeen() {
+    return g_Installer.language.id == 5;
+}
+
+bool iInstalledNotRemoving(int32_t phase) {
+    return g_Installer.installed && phase != INST_PHASE_REMOVING;
+}
+bool iNotInstalledNotInstalling(int32_t phase) {
+    return !g_Installer.installed && phase != INST_PHASE_INSTALLING;
+}
+bool iIdleInstalled(int32_t phase) {
+    return g_Installer.installed && phase != INST_PHASE_INSTALLING && phase != INST_PHASE_REMOVING;
+}
+bool iEnabledAlways(int32_t) {
+    return true;
+}
+
+struct MenuSlot {
+    int32_t label;      // string of its label
+    bool (*created)();  // whether the button exists in this run
+    void (*action)();   // what a click does
+    bool (*enabled)(int32_t phase);
+    int32_t runningPhase;  // the phase in which its disabled text is the highlight colour; 0: none
+};
+// By slot.
+constexpr MenuSlot kMenu[INST_MENU_SLOTS] = {
+    /* play */ {STR_MENU_PLAY, iAlways, iPlay, iInstalledNotRemoving, 0},
+    /* install */ {STR_MENU_INSTALL, iNotMaintenance, iInstall, iNotInstalledNotInstalling, INST_PHASE_INSTALLING},
+    /* uninstall */ {STR_MENU_UNINSTALL, iNotInstallMode, iUninstall, iInstalledNotRemoving, INST_PHASE_REMOVING},
+    /* web */ {STR_MENU_WEB, iAlways, iWeb, iEnabledAlways, 0},
+    /* extra link */ {STR_MENU_EXTRA_LINK, iUsTeen, iExtraLink, iIdleInstalled, 0},
+    /* quit */ {STR_MENU_QUIT, iAlways, iQuit, iEnabledAlways, 0},
+};
+// The order in which a clicked control is compared with the menu buttons.
+constexpr int32_t kMenuOrder[] = {INST_MENU_INSTALL, INST_MENU_UNINSTALL, INST_MENU_PLAY,
+                                  INST_MENU_QUIT,    INST_MENU_WEB,       INST_MENU_EXTRA_LINK};
+
+void iCreateMenu() {
+    c_GUIB_Font* large = iMenuFont();
+    int32_t h = large ? large->GetLineHeight() : 0;
+    if (!large) {
+        if (c_GUIB_Font* font = GUIB_ThemeFont(g_Installer.manager)) {
+            h = font->GetLineHeight();
+            font->Release();
+        }
+    }
+    int32_t k = 0;
+    for (int32_t slot = 0; slot < INST_MENU_SLOTS; ++slot) {
+        s_Frame.menu[slot] = nullptr;
+        if (!kMenu[slot].created()) continue;
+        const char* label = ML_GetString(kMenu[slot].label);
+        int32_t width = 0;
+        if (large) {
+            GUIB_Rect box{0, 0, 0, 0};
+            large->MeasureText(GUIB_TEXT_8BIT, label, &box, GUIB_ALIGN_LEFT | GUIB_ALIGN_TOP);
+            width = box.right - box.left;
+        }
+        const int32_t y = slot == INST_MENU_QUIT ? kWindowHeight - 2 * h : 4 * h + k++ * (h + h / 6);
+        GUIB_CreateInfo info = iRecord(35, y, width, h, s_Frame.background);
+        auto* button = new c_GUIB_Button(&info);
+        button->SetText(label);
+        button->SetFrameStyle(0);
+        for (uint32_t colourSlot : {0u, 4u, 6u, 7u}) button->SetColor(colourSlot, 0);
+        button->SetTextColor(0, kMenuNormal);
+        button->SetTextColor(4, kMenuHover);
+        button->SetTextColor(6, kMenuDisabled);
+        button->SetTextColor(7, kMenuPressed);
+        if (large)
+            for (uint32_t fontSlot : {0u, 4u, 6u}) button->SetFont(large, fontSlot);
+        s_Frame.menu[slot] = button;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Next and Previous
+
+void iShow(int32_t page) {
+    INST_ShowPage(page);
+}
+int32_t iAfterShortcuts() {
+    if (g_Wizard.extraProgramEnabled) return INST_PAGE_EXTRA_PROGRAM;
+    return g_Wizard.componentMissing ? INST_PAGE_COMPONENT : INST_PAGE_READY;
+}
+int32_t iAfterExtraProgram() {
+    return g_Wizard.componentMissing ? INST_PAGE_COMPONENT : INST_PAGE_READY;
+}
+int32_t iBeforeComponent() {
+    return g_Wizard.extraProgramEnabled ? INST_PAGE_EXTRA_PROGRAM : INST_PAGE_SHORTCUTS;
+}
+int32_t iBeforeReady() {
+    return g_Wizard.componentMissing ? INST_PAGE_COMPONENT : iBeforeComponent();
+}
+
+// Cancel while copying: the view stops its worker after the current block, removes the partial installation
+// (saved games stay) and reports the cancel, which shows the cancelled page.
+void iCancelCopying() {
+    if (auto* view = static_cast<c_INST_CopyView*>(g_Wizard.pages[INST_PAGE_COPYING])) {
+        view->Cancel();
+        return;
+    }
+    g_CopyAbort.store(1);
+    INST_Remove(1, 0);
+    iShow(INST_PAGE_CANCELLED);
+}
+
+// The extra programs run one after the other with the window disabled, which comes back on top afterwards.
+void iRunExtraPrograms() {
+    if (!g_Wizard.extraProgramOption && !g_Wizard.componentOption) return;
+    plat::Window* window = g_App.desktop ? g_App.desktop->GetWindowHandle() : nullptr;
+    if (window) plat::WindowEnable(window, false);
+    const char* needsWine = nullptr;
+    if (g_Wizard.extraProgramOption && !RunFromArchive(ML_GetString(STR_EXTRA_PROGRAM), nullptr) &&
+        plat::LastRunFailure() == plat::RunFailure::NeedsWine)
+        needsWine = ML_GetString(STR_EXTRA_PROGRAM);
+    if (g_Wizard.componentOption &&
+        !RunFromArchive(ML_GetString(STR_COMPONENT_PROGRAM), ML_GetString(STR_COMPONENT_FOLDER)) &&
+        plat::LastRunFailure() == plat::RunFailure::NeedsWine && !needsWine)
+        needsWine = ML_GetString(STR_COMPONENT_PROGRAM);
+    if (window) {
+        plat::WindowEnable(window, true);
+        plat::WindowRaise(window);
+    }
+    if (needsWine) INST_ExplainStartFailure(s_Frame.background, needsWine);
+}
+
+void iFinish() {
+    iRunExtraPrograms();
+    g_Installer.installed = 1;
+    INST_SetMenuPhase(INST_PHASE_IDLE);
+    iShow(INST_PAGE_START_INSTALLED);
+}
+
+void iAfterCancelled() {
+    iShow(INST_PAGE_START);
+    INST_SetMenuPhase(INST_PHASE_IDLE);
+}
+
+void iConfirmRemoval() {
+    if (g_Wizard.uninstallConfirm == 1) {
+        INST_Remove(0, 0);
+        iShow(INST_PAGE_REMOVED);
+    } else {
+        INST_SetMenuPhase(INST_PHASE_REMOVED);
+        iShow(INST_PAGE_START_MAINTENANCE);
+    }
+}
+
+using Action = void (*)();
+// What Next does, by page; null: nothing.
+constexpr Action kNext[INST_PAGE_SLOTS] = {
+    /* 0 */ nullptr,
+    /* 1 */ [] { iShow(INST_PAGE_LICENCE); },
+    /* 2: accepts the licence */ [] { iShow(INST_PAGE_DESTINATION); },
+    /* 3 */ [] { INST_CheckSpace(); },
+    /* 4 */ [] { iShow(iAfterShortcuts()); },
+    /* 5 */ nullptr,
+    /* 6 */ [] { iShow(iAfterExtraProgram()); },
+    /* 7 */ [] { iShow(INST_PAGE_READY); },
+    /* 8: copying starts */ [] { iShow(INST_PAGE_COPYING); },
+    /* 9 */ iCancelCopying,
+    /* 10 */ iFinish,
+    /* 11 */ nullptr,
+    /* 12 */ iAfterCancelled,
+    /* 13 */ nullptr,
+    /* 14 */ nullptr,
+    /* 15 */ iConfirmRemoval,
+};
+// What Previous does, by page.
+constexpr Action kPrevious[INST_PAGE_SLOTS] = {
+    /* 0 */ nullptr,
+    /* 1 */ nullptr,
+    /* 2 */ [] { iShow(INST_PAGE_WELCOME); },
+    /* 3 */ [] { iShow(INST_PAGE_LICENCE); },
+    /* 4 */ [] { iShow(INST_PAGE_DESTINATION); },
+    /* 5 */ nullptr,
+    /* 6 */ [] { iShow(INST_PAGE_SHORTCUTS); },
+    /* 7 */ [] { iShow(iBeforeComponent()); },
+    /* 8 */ [] { iShow(iBeforeReady()); },
+};
+
+void iRunPageAction(const Action* table) {
+    const int32_t page = g_Wizard.currentPage;
+    if (page >= 0 && page < INST_PAGE_SLOTS && table[page]) table[page]();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Play
+
+// The answer to the box that tells why the game did not start ends the run, as the start would have.
+uint32_t iEndAfterAnswer(c_GUIB_Object*, GUIB_Param, uint32_t code, GUIB_Param, GUIB_Param) {
+    if (code == GUIB_EV_MESSAGEBOX_ANSWER) g_App.running = 0;
+    return 0;
+}
+
+void iPlay() {
+    char folder[INST_PATH_SIZE];
+    StrFormatN(folder, sizeof folder, "%s", g_Installer.gameProgramPath);
+    char* slash = strrchr(folder, '\\');
+    if (slash)
+        slash[1] = 0;
+    else
+        folder[0] = 0;
+    if (!INST_StartProgram(g_Installer.gameProgramPath, folder, false)) {
+        if (c_GUIB_MessageBox* box = INST_ExplainStartFailure(s_Frame.background, ML_GetString(STR_GAME_PROGRAM))) {
+            box->AddHandler(iEndAfterAnswer, 0);
+            return;
+        }
+    }
+    g_App.running = 0;
+}
+
+// The game and the setup's own copy (which removes the game) are programs the user starts from the installation
+// folder; copied as data, a native one would lack the execute bits this host wants.
+void iMarkInstalledPrograms() {
+    char uninstaller[INST_PATH_SIZE];
+    iInFolder(uninstaller, g_Wizard.destinationFolder, ML_GetString(STR_UNINSTALLER_FILE));
+    plat::MarkExecutable(uninstaller);
+    plat::MarkExecutable(g_Installer.gameProgramPath);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+
+const INST_WizardFrame& INST_GetWizardFrame() {
+    return s_Frame;
+}
+
+void INST_StartWizard() {
+    s_Frame = INST_WizardFrame{};
+    g_Wizard.componentMissing = ProbeNatLibrary() ? 0 : 1;
+    g_Wizard.componentOption = 0;
+
+    int32_t versionLine = 0;
+    if (!ML_GetNumber(STR_VERSION_LINE, &versionLine)) {
+        plat::MessageBox("Cannot detect main version line (421)", "Internal error", plat::Buttons::Ok);
+        return;
+    }
+    StrFormatN(g_Installer.productKey, INST_PATH_SIZE, "%s", ProductKey(versionLine));
+
+    g_Wizard.extraProgramEnabled = strcmp(ML_GetString(STR_EXTRA_PROGRAM), "none") != 0 ? 1 : 0;
+    g_Wizard.extraProgramOption = g_Wizard.extraProgramEnabled;
+    for (c_GUIB_Object*& page : g_Wizard.pages) page = nullptr;
+    g_Wizard.currentPage = INST_NO_PAGE;
+    g_Wizard.programGroup = 1;
+    g_Wizard.desktopShortcut = 1;
+    // Needing less than nothing is needing nothing; fewer than one disk is the one disk every media has.
+    int32_t number = 0;
+    g_Wizard.requiredSpace = ML_GetNumber(STR_REQUIRED_SPACE, &number) && number > 0 ? uint32_t(number) : 0;
+    g_Wizard.diskCount = ML_GetNumber(STR_DISK_COUNT, &number) && number > 1 ? number : 1;
+
+    c_GUIB_Object* desktop = g_App.desktop;
+    if (!desktop || !g_Installer.manager) return;
+    const int32_t L = INST_LineHeight(g_Installer.manager);
+    const int32_t R = g_Installer.rowHeight;
+
+    GUIB_CreateInfo info = iRecord(0, 0, kWindowWidth, kWindowHeight, desktop);
+    s_Frame.background = new c_GUIB_Panel(&info);
+    uint32_t ownColour = 0;
+    s_Frame.background->GetColor(1, &ownColour);
+    iSetPicture(s_Frame.background, ownColour, STR_PICTURE_BACKGROUND, kStretched);
+
+    const int32_t columnWidth = kButtonWidth + 2 * kMargin;
+    const int32_t columnX = kWindowWidth - columnWidth - 12;
+    info = iRecord(columnX, 12, columnWidth, kWindowHeight - 24, desktop);
+    s_Frame.column = new c_GUIB_Panel(&info);
+
+    const int32_t headerX = columnX - 291;
+    info = iRecord(headerX, 12, 292, 86, desktop);
+    s_Frame.header = new c_GUIB_Panel(&info);
+    iSetPicture(s_Frame.header, 0xFF000000, STR_PICTURE_BACKGROUND, kTopLeft);
+
+    info = iRecord(headerX, 260 - L + 12, 292, L, desktop);
+    s_Frame.status = new c_GUIB_Label(&info);
+    s_Frame.status->SetTextAlignment(kTextCentred);
+    s_Frame.status->SetTextColor(0, INST_PAGE_TEXT_COLOUR);
+
+    const int32_t pageHeight = 260 - L - 84;
+    s_Frame.pageArea = GUIB_Rect{headerX, 97, headerX + 292, 97 + pageHeight};
+    s_Frame.wideArea = GUIB_Rect{headerX, 12, headerX + 292, 12 + 86 + pageHeight - 1};
+
+    const int32_t nextY = 260 - R - kMargin - 1;
+    info = iRecord(kMargin + 1, nextY, kButtonWidth, R, s_Frame.column);
+    s_Frame.next = new c_GUIB_Button(&info);
+    s_Frame.next->SetText("Next");
+    info = iRecord(kMargin + 1, nextY - (1 + R + kMargin), kButtonWidth, R, s_Frame.column);
+    s_Frame.previous = new c_GUIB_Button(&info);
+    s_Frame.previous->SetText("Previous");
+
+    iCreateMenu();
+    INST_ShowPage(g_Installer.setupMode == INST_MODE_INSTALL ? INST_PAGE_START : INST_PAGE_START_MAINTENANCE);
+    INST_SetMenuPhase(INST_PHASE_IDLE);
+}
+
+void INST_SetMenuPhase(int32_t phase) {
+    s_Frame.menuPhase = phase;
+    for (int32_t slot = 0; slot < INST_MENU_SLOTS; ++slot) {
+        c_GUIB_Button* button = s_Frame.menu[slot];
+        if (!button) continue;
+        button->Enable(kMenu[slot].enabled(phase));
+        const bool running = kMenu[slot].runningPhase != 0 && kMenu[slot].runningPhase == phase;
+        button->SetTextColor(6, running ? kMenuRunning : kMenuDisabled);
+    }
+}
+
+void INST_SetHeader(int32_t stringId) {
+    if (s_Frame.header) iSetPicture(s_Frame.header, 0, stringId, kCentred);
+}
+
+uint32_t INST_WizardEvent(c_GUIB_Object* source, GUIB_Param, uint32_t code, GUIB_Param, GUIB_Param) {
+    switch (code) {
+        case GUIB_EV_BUTTON_CLICK:
+            if (!source) return 0;
+            for (int32_t slot : kMenuOrder)
+                if (s_Frame.menu[slot] && source == s_Frame.menu[slot]) kMenu[slot].action();
+            if (source == s_Frame.next) iRunPageAction(kNext);
+            if (source == s_Frame.previous) iRunPageAction(kPrevious);
+            return 0;
+        case INST_EV_COPY_DONE:
+            iMarkInstalledPrograms();
+            INST_ShowPage(INST_PAGE_FINISHED);
+            g_Installer.installed = 1;
+            return 0;
+        case INST_EV_COPY_FAILED:
+            INST_ShowPage(INST_PAGE_FAILED);
+            return 0;
+        case INST_EV_COPY_CANCELLED:
+            INST_ShowPage(INST_PAGE_CANCELLED);
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Space check
+
+int INST_CheckSpace() {
+    if (auto* chooser = static_cast<c_INST_FolderChooser*>(g_Wizard.pages[INST_PAGE_DESTINATION]))
+        chooser->GetInstallPath(g_Wizard.destinationFolder);
+    const uint32_t freeMegabytes = DriveFreeMegabytes(g_Wizard.destinationFolder);
+    if (freeMegabytes < g_Wizard.requiredSpace) {
+        char second[INST_PATH_SIZE];
+        INST_FormatNumber(second, sizeof second, ML_GetString(STR_NO_SPACE_FORMAT), g_Wizard.requiredSpace);
+        char text[2 * INST_PATH_SIZE + 2];
+        StrFormatN(text, sizeof text, "%s\n%s", ML_GetString(STR_NO_SPACE), second);
+        MessageBox(g_App.desktop, "", text, GUIB_MB_OK, nullptr);
+        return 0;
+    }
+    INST_ShowPage(INST_PAGE_SHORTCUTS);
+    iInFolder(g_Installer.gameProgramPath, g_Wizard.destinationFolder, ML_GetString(STR_GAME_PROGRAM));
+    return 1;
+}
+
+void INST_FormatNumber(char* out, uint32_t size, const char* format, uint32_t number) {
+    if (!out || size == 0) return;
+    out[0] = 0;
+    if (!format) return;
+    uint32_t used = 0;
+    auto put = [&](const char* text, size_t length) {
+        for (size_t i = 0; i < length && used + 1 < size; ++i) out[used++] = text[i];
+        out[used] = 0;
+    };
+    auto readNumber = [](const char*& p) {
+        int value = 0;
+        for (; *p >= '0' && *p <= '9'; ++p) value = value < 1000 ? value * 10 + (*p - '0') : value;
+        return value;
+    };
+    bool filled = false;
+    for (const char* p = format; *p;) {
+        if (*p != '%') {
+            put(p++, 1);
+            continue;
+        }
+        const char* start = p++;
+        if (*p == '%') {
+            put("%", 1);
+            ++p;
+            continue;
+        }
+        // %[flags][width][.precision][h|hh|l]conversion; an integer conversion is the one the number fills.
+        bool left = false, plus = false, blank = false, zero = false, alternate = false;
+        for (; *p && strchr("-+ #0", *p); ++p) {
+            left |= *p == '-';
+            plus |= *p == '+';
+            blank |= *p == ' ';
+            zero |= *p == '0';
+            alternate |= *p == '#';
+        }
+        const int width = readNumber(p);
+        int precision = -1;
+        if (*p == '.') precision = readNumber(++p);
+        const char* modifier = p;
+        while (*p == 'h' || *p == 'l') ++p;
+        const std::string_view length(modifier, static_cast<size_t>(p - modifier));
+        const char conversion = *p;
+        if (!conversion) {
+            put(start, strlen(start));
+            break;
+        }
+        ++p;
+        const bool integer = strchr("diouxXc", conversion) &&
+                             (length.empty() || length == "h" || length == "hh" || length == "l") && width <= 99 &&
+                             precision <= 99;
+        if (!integer || filled) {
+            put(start, static_cast<size_t>(p - start));
+            continue;
+        }
+        filled = true;
+        const bool isSigned = conversion == 'd' || conversion == 'i';
+        char spec[24];
+        int n = 0;
+        spec[n++] = '%';
+        if (left) spec[n++] = '-';
+        if (plus && isSigned) spec[n++] = '+';
+        if (blank && isSigned) spec[n++] = ' ';
+        if (zero && !left && conversion != 'c') spec[n++] = '0';
+        if (alternate && strchr("oxX", conversion)) spec[n++] = '#';
+        if (width > 0) n += snprintf(spec + n, sizeof spec - size_t(n), "%d", width);
+        if (precision >= 0 && conversion != 'c') n += snprintf(spec + n, sizeof spec - size_t(n), ".%d", precision);
+        snprintf(spec + n, sizeof spec - size_t(n), "%c", conversion);
+        char value[128];
+        if (isSigned || conversion == 'c')
+            snprintf(value, sizeof value, spec, static_cast<int>(number));
+        else
+            snprintf(value, sizeof value, spec, number);
+        put(value, strlen(value));
+    }
+}

@@ -1,0 +1,403 @@
+// The real setup on a virtual X server, driven by clicks and keys: whole installations through every page (with
+// and without the extra program and the component, with and without links), Previous on every page that has it,
+// the space check, installations that stop (a missing disk, a destination that cannot be written), removal from
+// the installed copy, and play. Screenshots of every page in English and German are kept under the build folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/wizard/wizardrun.h"
+#include "support/testsupport.h"
+
+namespace fs = std::filesystem;
+using namespace e2e;
+
+namespace {
+
+// Header pictures of the pages, by string id.
+constexpr int32_t kStartHeader = 201, kWelcome = 202, kLicence = 203, kDestination = 204, kShortcuts = 205,
+                  kComponent = 208, kReady = 209, kCopying = 210, kFinished = 211, kFinishedExtra = 212, kStopped = 214,
+                  kRemoved = 222;
+
+// The demo's rows in the language dialog, in the order of their files.
+constexpr int32_t kEnglishRow = 0, kGermanRow = 2;
+
+const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Selvaran";
+const char kProductKey[] = "SOFTWARE\\Quorvant\\Selvaran";
+
+class WizardProgram : public WizardRun {
+  protected:
+    // Starts the demo's media, takes the language and waits for the start page.
+    Screen StartIn(const Media& media, int32_t row, const Layout& layout) {
+        Start(media.folder + "/setup");
+        ChooseLanguage(row);
+        Screen screen = WaitForWizard(layout.Text(300));
+        EXPECT_EQ(layout.Header(screen), kStartHeader);
+        return screen;
+    }
+    Screen Menu(const Layout& layout, int32_t slot, bool maintenance, const Screen& before, int32_t header) {
+        int32_t x = 0, y = 0;
+        layout.MenuPoint(slot, maintenance, &x, &y);
+        return Turn(x, y, before, layout, header);
+    }
+    // From the start page of the install mode to the ready page of the demo, the component missing.
+    Screen ToReady(const Layout& layout, Screen screen) {
+        screen = Menu(layout, 1, false, screen, kWelcome);
+        for (int32_t header : {kLicence, kDestination, kShortcuts, 0, kComponent, kReady})
+            screen = Next(screen, layout, header);
+        return screen;
+    }
+    Screen Option(const Layout& layout, int32_t page, int32_t option, const Screen& before) {
+        int32_t x = 0, y = 0;
+        layout.OptionPoint(page, option, &x, &y);
+        return ClickAndWait(x, y, before);
+    }
+    // Checks the page a step led to by its header (0: the page hides the header) and keeps a screenshot.
+    Screen Expect(const Layout& layout, const Screen& screen, int32_t header, const std::string& keep) {
+        EXPECT_FALSE(screen.Empty()) << keep << ": the window did not change";
+        EXPECT_EQ(layout.Header(screen), header) << keep;
+        if (!keep.empty()) Keep(keep);
+        return screen;
+    }
+
+    // Next to the page with that header, checked and kept.
+    Screen Step(const Layout& layout, const Screen& screen, int32_t header, const std::string& keep) {
+        return Expect(layout, Next(screen, layout, header), header, keep);
+    }
+    // From the start page through the welcome, licence and destination pages to the shortcuts, each kept.
+    Screen ToShortcuts(const Layout& layout, const std::string& code, Screen screen) {
+        Keep(code + "-00-start");
+        screen = Expect(layout, Menu(layout, 1, false, screen, kWelcome), kWelcome, code + "-01-welcome");
+        screen = Step(layout, screen, kLicence, code + "-02-licence");
+        screen = Step(layout, screen, kDestination, code + "-03-destination");
+        return Step(layout, screen, kShortcuts, code + "-04-shortcuts");
+    }
+
+    void ExpectRecords(const std::string& folderWin) {
+        const auto entry = HiveKey(kUninstallKey);
+        ASSERT_FALSE(entry.empty()) << "no uninstall entry";
+        EXPECT_EQ(entry.at("DisplayName"), "\"Quorvant Selvaran 1.0\"");
+        EXPECT_EQ(entry.at("UninstallString"), "\"" + folderWin + "\\\\Setup.exe\"");
+        const auto product = HiveKey(kProductKey);
+        ASSERT_FALSE(product.empty()) << "no product key";
+        EXPECT_EQ(product.at("InstallPath"), "\"" + folderWin + "\"");
+        const auto version = HiveKey(std::string(kProductKey) + "\\Version Info");
+        ASSERT_FALSE(version.empty());
+        EXPECT_EQ(version.at("Main version name"), "\"1.0\"");
+        EXPECT_EQ(version.at("Main version"), "dword:00000000");
+    }
+};
+
+std::string Escaped(const std::string& windowsPath) {
+    std::string out;
+    for (char c : windowsPath) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return out;
+}
+
+const char kFolderWin[] = "C:\\Program Files\\Selvaran";
+
+// English, every page of the flow with both extra programs, both links; then the extra programs run, and play
+// starts the installed game.
+TEST_F(WizardProgram, InstallsThroughEveryPageAndPlays) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    Screen screen = StartIn(media, kEnglishRow, layout);
+    screen = ToShortcuts(layout, "ENG", screen);
+    screen = Step(layout, screen, 0, "ENG-06-extra-program");
+    screen = Step(layout, screen, kComponent, "ENG-07-component");
+    screen = Step(layout, screen, kReady, "ENG-08-ready");
+    // Copying the small payload takes a moment only (the copying page is kept by the test of a missing disk);
+    // with both extra programs to run, the finished page shows the extra program's picture.
+    Click(kNextX, kNextY);
+    screen = Expect(layout, WaitForHeader(layout, kFinishedExtra), kFinishedExtra, "ENG-10-finished-both");
+
+    ExpectInstalledPayload(media, true);
+    ExpectRecords(Escaped(kFolderWin));
+    // The links lead to the installed programs, in the installation folder.
+    for (const std::string& link : {DesktopFolder() + "/Selvaran.lnk", GroupFolder() + "/Selvaran.lnk"}) {
+        auto fields = LinkFields(link);
+        EXPECT_EQ(fields["Local path"], std::string(kFolderWin) + "\\Selvaran.exe") << link;
+        EXPECT_EQ(fields["Working directory"], kFolderWin) << link;
+        EXPECT_EQ(fields["Description"], "Quorvant Selvaran 1.0") << link;
+    }
+    std::vector<std::string> group;
+    for (const auto& entry : fs::directory_iterator(GroupFolder())) group.push_back(entry.path().filename().string());
+    std::sort(group.begin(), group.end());
+    EXPECT_EQ(group, (std::vector<std::string>{"Read Me.lnk", "Selvaran on the Web.lnk", "Selvaran.lnk",
+                                               "Uninstall Selvaran.lnk"}));
+    EXPECT_EQ(LinkFields(GroupFolder() + "/Uninstall Selvaran.lnk")["Local path"],
+              std::string(kFolderWin) + "\\Setup.exe");
+
+    // Next runs the registration and the component's setup, then shows the start page of an installed game.
+    screen = Step(layout, screen, kStartHeader, "ENG-13-installed");
+    EXPECT_TRUE(fs::exists(TempFolder() + "/registered.txt"));
+    EXPECT_TRUE(fs::exists(TempFolder() + "/natsetup.txt"));
+    EXPECT_NE(testsupport::ReadFile(TempFolder() + "/natsetup.txt").find("NatSetup.inf present"), std::string::npos);
+
+    // Play starts the game in its folder and ends the setup.
+    int32_t x = 0, y = 0;
+    layout.MenuPoint(0, false, &x, &y);
+    Click(x, y);
+    EXPECT_EQ(WaitForExit(), 0);
+    for (int i = 0; i < 250 && !fs::exists(InstallFolder() + "/played.txt"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string played = testsupport::ReadFile(InstallFolder() + "/played.txt");
+    EXPECT_NE(played.find("Selvaran started"), std::string::npos);
+    EXPECT_NE(played.find(" in " + InstallFolder()), std::string::npos) << played;
+    // The temporary copies are gone; what the extra programs wrote beside them is theirs.
+    std::vector<std::string> temp;
+    for (const auto& entry : fs::directory_iterator(TempFolder())) temp.push_back(entry.path().filename().string());
+    std::sort(temp.begin(), temp.end());
+    EXPECT_EQ(temp, (std::vector<std::string>{"natsetup.txt", "registered.txt"}));
+
+    // Wine reads what the setup registered.
+    std::string output, reason;
+    if (!WineRegQuery(kUninstallKey, &output, &reason)) {
+        std::cout << "[ SKIPPED  ] Wine's reg query: " << reason << "\n";
+        return;
+    }
+    EXPECT_NE(output.find("UninstallString"), std::string::npos) << output;
+    EXPECT_NE(output.find(std::string(kFolderWin) + "\\Setup.exe"), std::string::npos) << output;
+    EXPECT_NE(output.find("Quorvant Selvaran 1.0"), std::string::npos) << output;
+    ASSERT_TRUE(WineRegQuery(std::string(kProductKey) + "\\Version Info", &output, &reason));
+    EXPECT_NE(output.find("Main version name"), std::string::npos) << output;
+    EXPECT_NE(output.find("Language    REG_DWORD    0x1\n"), std::string::npos) << output;  // English
+    EXPECT_NE(output.find("Distribution    REG_DWORD    0x315\n"), std::string::npos) << output;
+}
+
+// German, with the component on the system (its page is left out), no links and neither extra program.
+TEST_F(WizardProgram, InstallsWithoutLinksOrExtraProgramsInGerman) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "GER");
+    testsupport::WriteFile(Drive() + "/windows/system32/dpnhpast.dll", "MZ");
+    Screen screen = StartIn(media, kGermanRow, layout);
+    screen = ToShortcuts(layout, "GER", screen);
+    screen = Option(layout, 4, 0, screen);
+    screen = Expect(layout, Option(layout, 4, 1, screen), kShortcuts, "GER-04-shortcuts-off");
+    screen = Step(layout, screen, 0, "GER-06-extra-program");
+    screen = Expect(layout, Option(layout, 6, 0, screen), 0, "GER-06-extra-program-off");
+    screen = Step(layout, screen, kReady, "GER-08-ready");
+    Click(kNextX, kNextY);
+    screen = Expect(layout, WaitForHeader(layout, kFinished), kFinished, "GER-10-finished");
+
+    ExpectInstalledPayload(media, false);
+    ExpectRecords(Escaped(kFolderWin));
+    EXPECT_EQ(HiveKey(std::string(kProductKey) + "\\Version Info").at("Language"), "dword:00000002");
+    EXPECT_FALSE(fs::exists(DesktopFolder() + "/Selvaran.lnk"));
+    EXPECT_FALSE(fs::exists(GroupFolder()));
+
+    screen = Step(layout, screen, kStartHeader, "GER-13-installed");
+    EXPECT_FALSE(fs::exists(TempFolder() + "/registered.txt"));
+    EXPECT_FALSE(fs::exists(TempFolder() + "/natsetup.txt"));
+    int32_t x = 0, y = 0;
+    layout.MenuPoint(5, false, &x, &y);
+    Click(x, y);
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
+// Forward through the pages, then back with Previous: each page looks exactly as it did. With the demo (both
+// optional pages) in German, and without the extra program and the component's program in English, where the
+// component page offers the download; that one then installs.
+TEST_F(WizardProgram, PreviousShowsEveryPageAgainAsItWas) {
+    struct Case {
+        const char* code;
+        int32_t row;
+        bool demo;
+        std::vector<int32_t> headers;  // of the pages from the welcome page to the ready page
+        const char* componentShot;
+    };
+    const Case cases[] = {
+        {"GER",
+         kGermanRow,
+         true,
+         {kWelcome, kLicence, kDestination, kShortcuts, 0, kComponent, kReady},
+         "GER-07-component"},
+        {"ENG",
+         kEnglishRow,
+         false,
+         {kWelcome, kLicence, kDestination, kShortcuts, kComponent, kReady},
+         "ENG-07-component-download"},
+    };
+    for (const Case& c : cases) {
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+        const Media media = c.demo ? DemoMedia() : VariantMedia("plain", {{301, "none"}, {302, "NONE"}});
+        ASSERT_FALSE(media.folder.empty());
+        const Layout layout(media, c.code);
+        Screen screen = StartIn(media, c.row, layout);
+        std::vector<Screen> pages{Menu(layout, 1, false, screen, c.headers[0])};
+        for (size_t k = 1; k < c.headers.size(); ++k) {
+            pages.push_back(Next(pages.back(), layout, c.headers[k]));
+            ASSERT_FALSE(pages.back().Empty()) << c.code << " page " << k;
+            if (c.headers[k] == kComponent) Keep(c.componentShot);
+        }
+        for (size_t k = pages.size() - 1; k > 0; --k) {
+            const Screen back = Previous(pages[k], layout, c.headers[k - 1]);
+            EXPECT_TRUE(SamePage(back, pages[k - 1]))
+                << c.code << ": Previous from page " << k << " shows another page";
+        }
+        // The welcome page has no Previous: a click where it would be changes nothing.
+        Click(kPreviousX, kPreviousY);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(SamePage(Grab(), pages[0])) << c.code;
+        if (c.demo) {
+            testsupport::Finish(child_, 1);
+            continue;
+        }
+        // Without an extra program and with the component page that only offers its download, the installation
+        // has nothing to run afterwards: the plain finished page, then the start page of an installed game.
+        screen = pages[0];
+        for (size_t k = 1; k < c.headers.size(); ++k) screen = Next(screen, layout, c.headers[k]);
+        Click(kNextX, kNextY);
+        screen = Expect(layout, WaitForHeader(layout, kFinished), kFinished, "ENG-10-finished");
+        ExpectInstalledPayload(media, true);
+        ExpectRecords(Escaped(kFolderWin));
+        Step(layout, screen, kStartHeader, "");
+        EXPECT_FALSE(fs::exists(TempFolder() + "/registered.txt"));
+        EXPECT_FALSE(fs::exists(TempFolder() + "/natsetup.txt"));
+        testsupport::Finish(child_, 1);
+    }
+}
+
+// A destination drive without the required space (string 308 far above any disk): the message, and the user
+// stays on the destination page each time.
+TEST_F(WizardProgram, TheSpaceCheckRefusesADriveWithoutRoom) {
+    const Media media = VariantMedia("huge", {{308, "999999999"}});
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    Screen screen = StartIn(media, kEnglishRow, layout);
+    screen = Menu(layout, 1, false, screen, kWelcome);
+    screen = Next(screen, layout, kLicence);
+    const Screen destination = Step(layout, screen, kDestination, "");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Screen refused = Next(destination);
+        ASSERT_FALSE(refused.Empty()) << "no message";
+        if (attempt == 0) Keep("ENG-03-destination-no-space");
+        Key("Return");
+        Wiggle();  // Next, left while the message held the pointer, loses its hover look
+        EXPECT_TRUE(SamePage(WaitForChange(refused), destination)) << "not back on the destination page";
+    }
+    int32_t x = 0, y = 0;
+    layout.MenuPoint(5, false, &x, &y);
+    Click(x, y);
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_FALSE(fs::exists(InstallFolder()));
+}
+
+// Installations that stop: the second disk missing (the disk request over the copying page, then Cancel), and a
+// destination that cannot be written (the failed page).
+TEST_F(WizardProgram, InstallationsThatStopShowTheirPages) {
+    const Media& demo = DemoMedia();
+    ASSERT_FALSE(demo.folder.empty());
+    Media oneDisk{testsupport::ScratchRoot() + "/no-second-disk", demo.payload};
+    if (!fs::exists(oneDisk.folder)) {
+        fs::create_directories(oneDisk.folder);
+        for (const char* name : {"setup", "setup.cbf", "disk01.cbf", "disk03.cbf"})
+            fs::copy_file(demo.folder + "/" + name, oneDisk.folder + "/" + name);
+    }
+    for (const char* code : {"ENG", "GER"}) {
+        const int32_t row = std::string(code) == "ENG" ? kEnglishRow : kGermanRow;
+        const Layout layout(demo, code);
+        for (bool missingDisk : {true, false}) {
+            folder_ = testsupport::MakeTempDir();
+            prefix_ = folder_ + "/prefix";
+            if (!missingDisk) fs::create_directories(InstallFolder() + "/selvaran.exe");
+            Screen screen = StartIn(missingDisk ? oneDisk : demo, row, layout);
+            screen = ToReady(layout, screen);
+            ASSERT_EQ(layout.Header(screen), kReady) << code;
+            if (missingDisk) {
+                // The request comes up over the copying page once the first disk is copied, which may be before
+                // the page is first seen or a little after.
+                screen = Next(screen, layout, kCopying);
+                ASSERT_FALSE(screen.Empty()) << code << ": no copying page";
+                WaitForChange(screen, 1.5);
+                Keep(std::string(code) + "-09-copying-disk-request");
+                // Escape answers Cancel; pressed until the request is there and has been answered.
+                Screen cancelled;
+                for (int attempt = 0; attempt < 20 && cancelled.Empty(); ++attempt) {
+                    Key("Escape");
+                    cancelled = WaitForHeader(layout, kStopped, 0.5);
+                }
+                screen = Expect(layout, cancelled, kStopped, std::string(code) + "-12-cancelled");
+                EXPECT_FALSE(fs::exists(InstallFolder() + "/setup.cbf")) << code;
+                screen = Step(layout, screen, kStartHeader, "");
+            } else {
+                Click(kNextX, kNextY);
+                screen = Expect(layout, WaitForHeader(layout, kStopped), kStopped, std::string(code) + "-11-failed");
+            }
+            int32_t x = 0, y = 0;
+            layout.MenuPoint(5, false, &x, &y);
+            Click(x, y);
+            EXPECT_EQ(WaitForExit(), 0) << code;
+            EXPECT_FALSE(HiveKey(kUninstallKey).size()) << code << ": recorded an installation that stopped";
+        }
+    }
+}
+
+// Installed, then started again from the installed copy of the setup: the maintenance start page; uninstall
+// without the confirmation changes nothing, with it everything of the game goes.
+TEST_F(WizardProgram, TheInstalledCopyRemovesTheGame) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    for (const char* code : {"ENG", "GER"}) {
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+        const std::string language = code;
+        const Layout layout(media, code);
+        Screen screen = StartIn(media, language == "ENG" ? kEnglishRow : kGermanRow, layout);
+        screen = ToReady(layout, screen);
+        ASSERT_EQ(layout.Header(screen), kReady) << code;
+        screen = Next(screen, layout, kFinishedExtra);
+        ASSERT_FALSE(screen.Empty()) << code;
+        screen = Next(screen, layout, kStartHeader);
+        int32_t x = 0, y = 0;
+        layout.MenuPoint(5, false, &x, &y);
+        Click(x, y);
+        ASSERT_EQ(WaitForExit(), 0) << code;
+
+        Start(InstallFolder() + "/Setup.exe");  // the language of the installation, without asking
+        const Screen maintenance = WaitForWizard(layout.Text(300));
+        Expect(layout, maintenance, kStartHeader, language + "-14-maintenance");
+        screen = Expect(layout, Menu(layout, 2, true, maintenance, kStopped), kStopped, language + "-15-uninstall");
+        screen = Next(screen, layout, kStartHeader);
+        EXPECT_TRUE(SamePage(screen, maintenance)) << code << ": Next without the confirmation leaves another page";
+        EXPECT_TRUE(fs::exists(InstallFolder() + "/selvaran.exe"));
+        EXPECT_FALSE(HiveKey(kUninstallKey).empty());
+
+        screen = Menu(layout, 2, true, screen, kStopped);
+        screen = Expect(layout, Option(layout, 15, 0, screen), kStopped, language + "-15-uninstall-confirmed");
+        screen = Step(layout, screen, kRemoved, language + "-17-removed");
+        layout.MenuPoint(5, true, &x, &y);
+        Click(x, y);
+        EXPECT_EQ(WaitForExit(), 0) << code;
+
+        // Nothing of the game is left: no folder, no links, no group, no key or value that names it. The temporary
+        // folder keeps only what the demo's extra programs wrote there.
+        EXPECT_FALSE(fs::exists(InstallFolder())) << code;
+        EXPECT_FALSE(fs::exists(DesktopFolder() + "/Selvaran.lnk")) << code;
+        EXPECT_FALSE(fs::exists(GroupFolder())) << code;
+        for (auto it = fs::recursive_directory_iterator(Drive()); it != fs::recursive_directory_iterator(); ++it) {
+            std::string name = it->path().filename().string();
+            std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+            EXPECT_EQ(name.find("selvaran"), std::string::npos) << it->path();
+        }
+        const std::string hive = testsupport::ReadFile(prefix_ + "/system.reg");
+        std::string lowerHive = hive;
+        std::transform(lowerHive.begin(), lowerHive.end(), lowerHive.begin(), ::tolower);
+        EXPECT_EQ(lowerHive.find("selvaran"), std::string::npos) << hive;
+        std::vector<std::string> temp;
+        for (const auto& entry : fs::directory_iterator(TempFolder())) temp.push_back(entry.path().filename().string());
+        std::sort(temp.begin(), temp.end());
+        EXPECT_EQ(temp, (std::vector<std::string>{"natsetup.txt", "registered.txt"})) << code;
+    }
+}
+
+}  // namespace
