@@ -273,7 +273,7 @@ TEST_F(MltoolCheckTest, HostileFilesEndWithTheLoadersMessage) {
     for (int i = 0; i < 1024; ++i) binary += static_cast<char>(i & 0xff);
     std::string bomb = "#define A " + std::string(64, 'x') + "\n";
     for (int i = 0; i < 40; ++i) {
-        const std::string previous = i ? "B" + std::to_string(i - 1) : "A";
+        const std::string previous = i ? std::string(1, 'B').append(std::to_string(i - 1)) : "A";
         const std::string reference = "$" + previous + "$";
         bomb += "#define B" + std::to_string(i) + " " + reference + reference + reference + reference + "\n";
     }

@@ -21,7 +21,7 @@ constexpr int32_t kGlyph = widgettest::kGlyphWidth, kRow = widgettest::kGlyphHei
 // Lines "Line 1" to "Line n", without a line feed after the last.
 std::string Lines(int n) {
     std::string text;
-    for (int i = 1; i <= n; ++i) text += (i > 1 ? "\n" : "") + std::string("Line ") + std::to_string(i);
+    for (int i = 1; i <= n; ++i) text.append(i > 1 ? "\n" : "").append("Line ").append(std::to_string(i));
     return text;
 }
 

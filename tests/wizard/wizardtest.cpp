@@ -185,7 +185,7 @@ bool WizardTest::Start() {
             text = TextOf(info.id) + " needs %d MB";
         else if (info.id != ML_FALLBACK_ID)
             text = TextOf(info.id);
-        data += "#" + std::to_string(info.id) + ":\n#ENG " + Escaped(text) + "\n";
+        data.append(1, '#').append(std::to_string(info.id)).append(":\n#ENG ").append(Escaped(text)).append(1, '\n');
     }
     data += "#310:\n#ENG text 310\n";
 

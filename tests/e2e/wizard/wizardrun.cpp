@@ -82,7 +82,7 @@ std::string ChangeSettings(const std::string& file, const std::map<int32_t, std:
             pending = -1;
         } else {
             for (const auto& [id, text] : settings)
-                if (line.rfind("#" + std::to_string(id) + ":", 0) == 0) pending = id;
+                if (line.rfind(std::string(1, '#').append(std::to_string(id)).append(1, ':'), 0) == 0) pending = id;
         }
         out += line + "\n";
     }
