@@ -81,14 +81,20 @@ class GalleryTest : public ::testing::Test {
         EXPECT_TRUE(shot.Load(path)) << name;
         return shot;
     }
-    // Moves the pointer to a point of the gallery and lets the next frames show the change.
-    void MoveTo(int x, int y) {
-        Xdotool({"mousemove", std::to_string(left + x), std::to_string(top + y)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Screenshots until the screen shows what is expected, for at most ten seconds (a loaded machine may take a
+    // while to show a frame); the last one either way.
+    template <typename Check>
+    Screenshot ShootWhen(const std::string& name, Check check) {
+        Screenshot shot = Shoot(name);
+        for (int attempt = 0; attempt < 100 && !check(shot); ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            shot = Shoot(name);
+        }
+        return shot;
     }
+    void MoveTo(int x, int y) { Xdotool({"mousemove", std::to_string(left + x), std::to_string(top + y)}); }
     void ClickAt(int x, int y) {
         Xdotool({"mousemove", std::to_string(left + x), std::to_string(top + y), "click", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     uint32_t At(const Screenshot& shot, int x, int y) const { return shot.At(left + x, top + y); }
 
@@ -114,16 +120,20 @@ TEST_F(GalleryTest, EveryWidgetShowsAndAnswersThePointerAndKeys) {
     top = geometry["Y"];
     EXPECT_EQ(geometry["WIDTH"], 1000);
     EXPECT_EQ(geometry["HEIGHT"], 470);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
-    // The message box lies over the middle of the gallery; Esc answers it and it goes.
-    const Screenshot boxed = Shoot("1-message-box");
-    const uint32_t background = At(boxed, 5, 5);
-    EXPECT_NE(At(boxed, 500, 235), background);
+    // The message box lies over the middle of the gallery (the backdrop's colour shows in its corner once the
+    // first frame is there); Esc answers it and it goes.
+    constexpr uint32_t kBackdrop = 0xFF1E2A3A;
+    const Screenshot boxed = ShootWhen("1-message-box", [&](const Screenshot& shot) {
+        return At(shot, 5, 5) == kBackdrop && At(shot, 500, 235) != kBackdrop;
+    });
+    EXPECT_EQ(At(boxed, 5, 5), kBackdrop);
+    EXPECT_NE(At(boxed, 500, 235), kBackdrop);
     Xdotool({"key", "Escape"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const Screenshot plain = Shoot("2-gallery");
-    EXPECT_EQ(At(plain, 395, 235), background);  // the strip between the columns, under the box before
+    // the strip between the columns, under the box before
+    const Screenshot plain =
+        ShootWhen("2-gallery", [&](const Screenshot& shot) { return At(shot, 395, 235) == kBackdrop; });
+    EXPECT_EQ(At(plain, 395, 235), kBackdrop);
 
     // Progress bars (0 % and 42 % in the left column, 7 % and 100 % in the right): the 42 % bar is filled like the
     // 100 % bar at 30 pixels and empty like the 0 % bar at 140 pixels, both clear of its percent text.
@@ -134,32 +144,41 @@ TEST_F(GalleryTest, EveryWidgetShowsAndAnswersThePointerAndKeys) {
     // Hovering the first button changes its face, and only its face.
     const uint32_t face = At(plain, 30, 44), neighbour = At(plain, 150, 44);
     MoveTo(75, 50);
-    const Screenshot hovered = Shoot("3-hovered-button");
+    const Screenshot hovered =
+        ShootWhen("3-hovered-button", [&](const Screenshot& shot) { return At(shot, 30, 44) != face; });
     EXPECT_NE(At(hovered, 30, 44), face);
     EXPECT_EQ(At(hovered, 150, 44), neighbour);
     MoveTo(600, 450);
-    EXPECT_EQ(At(Shoot("4-left-button"), 30, 44), face);
+    EXPECT_EQ(At(ShootWhen("4-left-button", [&](const Screenshot& shot) { return At(shot, 30, 44) == face; }), 30, 44),
+              face);
 
     // A click on the first check box's box draws its cross (the box is centred on the first text line).
     const Screenshot before = Shoot("5-check-box-clear");
     ClickAt(405, 48);
-    const Screenshot checked = Shoot("6-check-box-checked");
-    int changed = 0;
-    for (int y = 40; y < 58; ++y)
-        for (int x = 400; x < 412; ++x) changed += At(before, x, y) != At(checked, x, y);
-    EXPECT_GT(changed, 4);
+    auto crossPixels = [&](const Screenshot& shot) {
+        int changed = 0;
+        for (int y = 40; y < 58; ++y)
+            for (int x = 400; x < 412; ++x) changed += At(before, x, y) != At(shot, x, y);
+        return changed;
+    };
+    EXPECT_GT(
+        crossPixels(ShootWhen("6-check-box-checked", [&](const Screenshot& shot) { return crossPixels(shot) > 4; })),
+        4);
 
     // Opening the top folder of the tree by its icon shows its rows below it.
     const Screenshot closed = Shoot("7-tree-closed");
     ClickAt(712, 49);
-    const Screenshot opened = Shoot("8-tree-opened");
-    int rowsChanged = 0;
-    for (int y = 80; y < 150; ++y) rowsChanged += At(closed, 760, y) != At(opened, 760, y);
-    EXPECT_GT(rowsChanged, 10);
+    auto rowsChanged = [&](const Screenshot& shot) {
+        int changed = 0;
+        for (int y = 80; y < 150; ++y) changed += At(closed, 760, y) != At(shot, 760, y);
+        return changed;
+    };
+    EXPECT_GT(rowsChanged(ShootWhen("8-tree-opened", [&](const Screenshot& shot) { return rowsChanged(shot) > 10; })),
+              10);
 
     // Esc on the gallery itself ends it.
     Xdotool({"key", "Escape"});
-    const testsupport::ProgramRun run = testsupport::Finish(gallery, 5000);
+    const testsupport::ProgramRun run = testsupport::Finish(gallery, 15000);
     EXPECT_FALSE(run.stillRunning) << run.err;
     EXPECT_EQ(run.exitCode, 0) << run.err;
 }
