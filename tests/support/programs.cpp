@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -133,8 +134,15 @@ VirtualDisplay::VirtualDisplay() {
         Child server = Spawn({"Xvfb", name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
         for (int i = 0; i < 250 && server.pid > 0; ++i) {
             if (access(socket.c_str(), F_OK) == 0) {
-                pid_ = server.pid;
-                return;
+                // The server that owns the number writes its pid into the lock file; another test's server may
+                // have taken the number at the same moment, and then this one gives up and tries the next.
+                std::ifstream owner(lock);
+                long ownerPid = 0;
+                if (owner >> ownerPid && ownerPid == long(server.pid)) {
+                    pid_ = server.pid;
+                    return;
+                }
+                if (owner.is_open() && ownerPid != 0) break;
             }
             int status = 0;
             if (waitpid(server.pid, &status, WNOHANG) == server.pid) {  // lost a race for the number
