@@ -67,7 +67,7 @@ struct WindowEvent {
 using WindowEventHandler = void (*)(void* context, const WindowEvent& event);
 void WindowPumpEvents(Window* window, WindowEventHandler handler, void* context);
 
-// Waits until any window has an event or `milliseconds` passed. False at once when no window exists.
+// True when a window already has events waiting; otherwise false at once and the caller sleeps its short wait.
 bool WindowWaitEvent(uint32_t milliseconds);
 
 void WindowEnable(Window* window, bool enable);

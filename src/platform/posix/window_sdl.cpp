@@ -326,8 +326,11 @@ bool WindowWaitEvent(uint32_t milliseconds) {
     if (driver && (!strcmp(driver, "offscreen") || !strcmp(driver, "dummy"))) return false;
     for (Window* window : g_windows)
         if (!window->pending.empty()) return true;
-    SDL_WaitEventTimeout(nullptr, static_cast<int>(milliseconds));
-    return true;
+    // SDL's own wait is not used: on X11 it wakes itself by sending an event to a window, and when that window is
+    // destroyed before the server sees the event, Xlib's default error handler ends the process. The caller sleeps
+    // the short wait instead; input is read at the next pass.
+    (void)milliseconds;
+    return false;
 }
 
 void WindowEnable(Window* window, bool enable) {
