@@ -11,6 +11,7 @@
 #include "guib/labels.h"
 #include "guib/manager.h"
 #include "guib/masterwindow.h"
+#include "guib/widgets/skin.h"
 #include "strings/stringids.h"
 #include "strings/strings.h"
 #include "wizard/languagedialog.h"
@@ -31,33 +32,6 @@ constexpr uint32_t kFrameStyle = 0x80000000u;
 constexpr int32_t kWindowWidth = 640;
 constexpr int32_t kWindowHeight = 284;
 constexpr uint32_t kWindowStyle = GUIB_WS_POPUP | GUIB_WS_BORDER | GUIB_WS_SYSMENU;
-
-// The skin images, by image id, in load order.
-struct SkinImage {
-    uint32_t id;
-    const char* file;
-};
-constexpr SkinImage kSkinImages[] = {
-    {9, "Icons\\Icon_combo.tga"},
-    {10, "Icons\\Icon_combo_mo.tga"},
-    {1, "Icons\\Icon_scroll_up.tga"},
-    {2, "Icons\\Icon_scroll_up_mo.tga"},
-    {3, "Icons\\Icon_scroll_dn.tga"},
-    {4, "Icons\\Icon_scroll_dn_mo.tga"},
-    {5, "Icons\\Icon_scroll_lf.tga"},
-    {6, "Icons\\Icon_scroll_lf_mo.tga"},
-    {7, "Icons\\Icon_scroll_rg.tga"},
-    {8, "Icons\\Icon_scroll_rg_mo.tga"},
-    {11, "Icons\\Icon_slide.tga"},
-    {12, "Icons\\Icon_slide_mo.tga"},
-    {20, "Icons\\Icon_scrollbutton.tga"},
-    {21, "Icons\\Icon_scrollbutton_down.tga"},
-    {22, "Icons\\Icon_scrollbutton_up.tga"},
-    {23, "Icons\\Icon_scrollbutton_scroll.tga"},
-    {26, "Icons\\ft_file.tga"},
-    {24, "Icons\\ft_dir.tga"},
-    {25, "Icons\\ft_dir_o.tga"},
-};
 
 void iMessage(const char* text, const char* caption) {
     plat::MessageBox(text, caption, plat::Buttons::Ok);
@@ -267,7 +241,7 @@ int INST_InitGUI() {
     // One bitmap carries every image in turn; the manager keeps a copy of each. An image that cannot be loaded
     // is left out rather than stored in the place of the previous one.
     c_GUIB_Bitmap* bitmap = nullptr;
-    for (const SkinImage& image : kSkinImages) {
+    for (const GUIB_SkinImage& image : GUIB_SKIN_IMAGES) {
         int loaded = 0;
         if (!bitmap) {
             bitmap = new c_GUIB_Bitmap(image.file);

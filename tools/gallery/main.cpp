@@ -19,6 +19,7 @@
 #include "guib/widgets/messagebox.h"
 #include "guib/widgets/progressbar.h"
 #include "guib/widgets/scrollbar.h"
+#include "guib/widgets/skin.h"
 #include "guib/widgets/treeview.h"
 #include "guib/wstring.h"
 #include "platform/platform.h"
@@ -32,33 +33,6 @@ constexpr int32_t kHeight = 470;
 constexpr uint32_t kBackground = 0xFF1E2A3A;
 constexpr uint32_t kHeading = 0xFFF2F5F8;
 constexpr uint32_t kVirtualKeyEscape = 0x1B;
-
-// The skin images the setup registers with the toolkit at start-up.
-struct SkinImage {
-    uint32_t id;
-    const char* file;
-};
-constexpr SkinImage kSkin[] = {
-    {9, "Icons\\Icon_combo.tga"},
-    {10, "Icons\\Icon_combo_mo.tga"},
-    {1, "Icons\\Icon_scroll_up.tga"},
-    {2, "Icons\\Icon_scroll_up_mo.tga"},
-    {3, "Icons\\Icon_scroll_dn.tga"},
-    {4, "Icons\\Icon_scroll_dn_mo.tga"},
-    {5, "Icons\\Icon_scroll_lf.tga"},
-    {6, "Icons\\Icon_scroll_lf_mo.tga"},
-    {7, "Icons\\Icon_scroll_rg.tga"},
-    {8, "Icons\\Icon_scroll_rg_mo.tga"},
-    {11, "Icons\\Icon_slide.tga"},
-    {12, "Icons\\Icon_slide_mo.tga"},
-    {20, "Icons\\Icon_scrollbutton.tga"},
-    {21, "Icons\\Icon_scrollbutton_down.tga"},
-    {22, "Icons\\Icon_scrollbutton_up.tga"},
-    {23, "Icons\\Icon_scrollbutton_scroll.tga"},
-    {26, "Icons\\ft_file.tga"},
-    {24, "Icons\\ft_dir.tga"},
-    {25, "Icons\\ft_dir_o.tga"},
-};
 
 struct Gallery {
     c_GUIB_Manager* manager = nullptr;
@@ -383,7 +357,7 @@ int main(int argc, char** argv) {
     font->Release();
     g.headingFont = new c_GUIB_Font("tahoma15.fnt");
     int missing = 0;
-    for (const SkinImage& image : kSkin) {
+    for (const GUIB_SkinImage& image : GUIB_SKIN_IMAGES) {
         auto* bitmap = new c_GUIB_Bitmap(image.file);
         if (bitmap->GetWidth() > 0)
             g.manager->SetImage(image.id, bitmap);
