@@ -45,5 +45,5 @@ function(setup_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARGN} testsupport GTest::gtest GTest::gmock Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SETUP_BUILD_DIR=${PROJECT_BINARY_DIR};SETUP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES ENVIRONMENT "SETUP_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

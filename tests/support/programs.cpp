@@ -24,8 +24,7 @@ std::vector<std::string> Environment(const std::vector<std::string>& extra) {
     std::vector<std::string> environment = extra;
     // Faults must reach the program's own crash filter also in sanitizer builds.
     environment.push_back("ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0");
-    if (const char* source = getenv("SETUP_SOURCE_DIR"))
-        environment.push_back(std::string("LSAN_OPTIONS=suppressions=") + source + "/tests/support/lsan.supp");
+    environment.push_back("LSAN_OPTIONS=suppressions=" SETUP_TEST_SOURCE_DIR "/tests/support/lsan.supp");
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
         const std::string name = text.substr(0, text.find('=') + 1);
