@@ -249,7 +249,7 @@ TEST_F(MessageBoxTest, TitleBarDragMovesTheBoxAndKeepsItWithinReach) {
     EXPECT_TRUE(events.empty());
 }
 
-TEST_F(MessageBoxTest, ClicksOutsideTheBoxAreSwallowed) {
+TEST_F(MessageBoxTest, ClicksOutsideTheBoxAreSwallowedUntilItIsAnswered) {
     GUIB_CreateInfo info = Info(dialog, 10, 10, 60, 20);
     auto* below = new c_GUIB_Button(&info);  // on the dialog, under the box's reach
     Record(below);
@@ -268,6 +268,19 @@ TEST_F(MessageBoxTest, ClicksOutsideTheBoxAreSwallowed) {
     events.clear();
     Click(140, 70);  // the box has gone: the button below answers again
     EXPECT_EQ(events, (std::vector<Event>{Event{GUIB_EV_BUTTON_CLICK, 0, 0}}));
+
+    // A click that comes in the same pass as the answer, before the frame that takes the box away, is not lost.
+    box = Open(GUIB_MB_OK);
+    events.clear();
+    const GUIB_Point ok = RootOf(box->GetButton(0), 2, 2);
+    for (const GUIB_Point& at : {ok, GUIB_Point{30, 260}}) {
+        PostMouseMove(at.x, at.y);
+        PostButton(true, SDL_BUTTON_LEFT, at.x, at.y);
+        PostButton(false, SDL_BUTTON_LEFT, at.x, at.y);
+    }
+    desktop->Update();
+    EXPECT_EQ(events, (std::vector<Event>{Event{GUIB_EV_MESSAGEBOX_ANSWER, GUIB_MB_OK, 0},
+                                          Event{GUIB_EV_BUTTON_CLICK, 0, 0}}));
 }
 
 TEST_F(MessageBoxTest, BoxWithoutTitleOrMessageHoldsItsButtons) {

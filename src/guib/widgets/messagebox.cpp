@@ -229,6 +229,9 @@ uint32_t c_GUIB_MessageBox::iButtonHandler(c_GUIB_Object* object, GUIB_Param use
 void c_GUIB_MessageBox::iAnswer(uint32_t mask) {
     if (m_Answered) return;
     m_Answered = true;
+    // An answered box holds the input no more: what the user does next, even before the next frame takes the box
+    // away, reaches the window below.
+    m_Flags &= ~GUIB_OF_MODAL;
     GUIB_KeepAlive hold(this);  // a handler may take the box's parent, and with it the box, away
     RunHandlers(GUIB_EV_MESSAGEBOX_ANSWER, mask, 0);
     Close();

@@ -102,6 +102,9 @@ std::string Escaped(const std::string& windowsPath) {
 
 const char kFolderWin[] = "C:\\Program Files\\Selvaran";
 
+// Where a disk request stands over the copying page.
+constexpr int32_t kRequestLeft = 190, kRequestTop = 95, kRequestRight = 450, kRequestBottom = 185;
+
 // English, every page of the flow with both extra programs, both links; then the extra programs run, and play
 // starts the installed game.
 TEST_F(WizardProgram, InstallsThroughEveryPageAndPlays) {
@@ -297,12 +300,7 @@ TEST_F(WizardProgram, TheSpaceCheckRefusesADriveWithoutRoom) {
 TEST_F(WizardProgram, InstallationsThatStopShowTheirPages) {
     const Media& demo = DemoMedia();
     ASSERT_FALSE(demo.folder.empty());
-    Media oneDisk{testsupport::ScratchRoot() + "/no-second-disk", demo.payload};
-    if (!fs::exists(oneDisk.folder)) {
-        fs::create_directories(oneDisk.folder);
-        for (const char* name : {"setup", "setup.cbf", "disk01.cbf", "disk03.cbf"})
-            fs::copy_file(demo.folder + "/" + name, oneDisk.folder + "/" + name);
-    }
+    const Media oneDisk = MediaWithout(demo, "disk02.cbf", "no-second-disk");
     for (const char* code : {"ENG", "GER"}) {
         const int32_t row = std::string(code) == "ENG" ? kEnglishRow : kGermanRow;
         const Layout layout(demo, code);
@@ -339,6 +337,106 @@ TEST_F(WizardProgram, InstallationsThatStopShowTheirPages) {
             EXPECT_EQ(WaitForExit(), 0) << code;
             EXPECT_FALSE(HiveKey(kUninstallKey).size()) << code << ": recorded an installation that stopped";
         }
+    }
+}
+
+// The second disk is not there when it is asked for: OK while it is still missing asks again; once the archive
+// is put in place, OK goes on and the installation completes.
+TEST_F(WizardProgram, ADiskInsertedDuringTheRequestCompletesTheInstallation) {
+    const Media& demo = DemoMedia();
+    ASSERT_FALSE(demo.folder.empty());
+    const Media media = MediaWithout(demo, "disk02.cbf", "second-disk-later");
+    const Layout layout(demo, "ENG");
+    Screen screen = ToReady(layout, StartIn(media, kEnglishRow, layout));
+    ASSERT_EQ(layout.Header(screen), kReady);
+    Click(kNextX, kNextY);
+    // The first disk is copied (a third of the total) and the request is up once the window holds still.
+    const auto start = std::chrono::steady_clock::now();
+    while (!TotalBarPast(screen, 30) && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        screen = Grab();
+    ASSERT_TRUE(TotalBarPast(screen, 30)) << "the first disk was not copied";
+    const Screen request = WaitForChange(Screen{});
+    ASSERT_EQ(layout.Header(request), kCopying);
+    EXPECT_FALSE(fs::exists(InstallFolder() + "/selvaran.exe")) << "copied before its disk was there";
+
+    int32_t okX = 0, okY = 0;
+    layout.RequestOkPoint(&okX, &okY);
+    Click(okX, okY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The box is there again as it was (the page's Cancel below it may have lost its hover look meanwhile).
+    const Screen again = Grab();
+    bool sameBox = !again.Empty();
+    for (int32_t y = kRequestTop; sameBox && y < kRequestBottom; ++y)
+        for (int32_t x = kRequestLeft; sameBox && x < kRequestRight; ++x) sameBox = again.At(x, y) == request.At(x, y);
+    EXPECT_TRUE(sameBox) << "the request did not come again while the disk is missing";
+    fs::copy_file(demo.folder + "/disk02.cbf", media.folder + "/disk02.cbf");
+    Click(okX, okY);
+    screen = Expect(layout, WaitForHeader(layout, kFinishedExtra), kFinishedExtra, "");
+    ExpectInstalledPayload(demo, true);
+    ExpectRecords(Escaped(kFolderWin));
+    screen = Step(layout, screen, kStartHeader, "");
+    int32_t x = 0, y = 0;
+    layout.MenuPoint(5, false, &x, &y);
+    Click(x, y);
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
+// Next on the copying page cancels: once at the very start of the first disk (Next clicked twice at once on the
+// ready page), once as the last disk starts (Next clicked right after the OK that answers the request for it).
+// What was copied goes, the saved games of an earlier installation stay, and the cancelled page shows, whose Next
+// leads back to the start page.
+TEST_F(WizardProgram, CancellingTheCopyRemovesWhatWasCopiedButTheSaves) {
+    const Media& demo = DemoMedia();
+    ASSERT_FALSE(demo.folder.empty());
+    const Layout layout(demo, "ENG");
+    for (bool late : {false, true}) {
+        const std::string point = late ? "late" : "early";
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+        fs::create_directories(InstallFolder() + "/SAVES");
+        testsupport::WriteFile(InstallFolder() + "/SAVES/slot1.sav", "level 3");
+        const Media media = late ? MediaWithout(demo, "disk03.cbf", "third-disk-later") : demo;
+        Screen screen = ToReady(layout, StartIn(media, kEnglishRow, layout));
+        ASSERT_EQ(layout.Header(screen), kReady) << point;
+        if (!late) {
+            AllAtOnce([this] {
+                Click(kNextX, kNextY);
+                Click(kNextX, kNextY);
+            });
+        } else {
+            Click(kNextX, kNextY);
+            const auto start = std::chrono::steady_clock::now();
+            while (!TotalBarPast(screen, 64) && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+                screen = Grab();
+            ASSERT_TRUE(TotalBarPast(screen, 64)) << "the second disk was not copied";
+            ASSERT_EQ(layout.Header(WaitForChange(Screen{})), kCopying);
+            EXPECT_TRUE(fs::exists(InstallFolder() + "/setup.cbf"));
+            fs::copy_file(demo.folder + "/disk03.cbf", media.folder + "/disk03.cbf");
+            int32_t okX = 0, okY = 0;
+            layout.RequestOkPoint(&okX, &okY);
+            AllAtOnce([&] {
+                Click(okX, okY);
+                Click(kNextX, kNextY);
+            });
+        }
+        screen = Expect(layout, WaitForHeader(layout, kStopped), kStopped, "ENG-12-cancelled-" + point);
+        // The saves folder stays whole, with what the payload put there.
+        std::vector<std::string> left;
+        for (auto it = fs::recursive_directory_iterator(InstallFolder()); it != fs::recursive_directory_iterator();
+             ++it) {
+            const std::string name = fs::relative(it->path(), InstallFolder()).string();
+            if (name != "SAVES" && name.rfind("SAVES/", 0) != 0) left.push_back(name);
+        }
+        EXPECT_EQ(left, std::vector<std::string>{}) << point;
+        EXPECT_EQ(testsupport::ReadFile(InstallFolder() + "/SAVES/slot1.sav"), "level 3") << point;
+        EXPECT_TRUE(HiveKey(kUninstallKey).empty()) << point;
+        EXPECT_FALSE(fs::exists(DesktopFolder() + "/Selvaran.lnk")) << point;
+
+        screen = Step(layout, screen, kStartHeader, "");
+        int32_t x = 0, y = 0;
+        layout.MenuPoint(5, false, &x, &y);
+        Click(x, y);
+        EXPECT_EQ(WaitForExit(), 0) << point;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "e2e/wizard/wizardrun.h"
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,8 +110,27 @@ bool SamePage(const Screen& a, const Screen& b) {
     return true;
 }
 
+bool TotalBarPast(const Screen& screen, int32_t percent) {
+    // The copy view's bars are 292 - 2 * 29 wide at x = 250 + 29 in the page area; the total bar's inside starts
+    // at y 202. The point is taken in the top row of the inside, above the bar's percentage text, and compared with
+    // the inside's last column, which fills only at 100 %.
+    constexpr int32_t kInsideX = 280, kInsideWidth = 232, kInsideY = 202;
+    if (screen.Empty()) return false;
+    const int32_t x = kInsideX + kInsideWidth * percent / 100 + 1;
+    return screen.At(x, kInsideY) != screen.At(kInsideX + kInsideWidth - 1, kInsideY);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Media
+
+Media MediaWithout(const Media& media, const std::string& file, const std::string& name) {
+    Media copy{testsupport::ScratchRoot() + "/" + name, media.payload};
+    fs::remove_all(copy.folder);
+    fs::create_directories(copy.folder);
+    for (const auto& entry : fs::directory_iterator(media.folder))
+        if (entry.path().filename() != file) fs::copy_file(entry.path(), copy.folder / entry.path().filename());
+    return copy;
+}
 
 const Media& DemoMedia() {
     static Media media;
@@ -169,6 +189,7 @@ Layout::Layout(const Media& media, const std::string& code) {
     auto* large = new c_GUIB_Font("tahoma15.fnt");
     auto* font = new c_GUIB_Font(("Languages\\" + code + ".fnt").c_str());
     largeHeight_ = large->GetLineHeight();
+    lineHeight_ = font->GetLineHeight();
     for (int32_t label : {1, 2, 3, 4, 9, 5}) {
         GUIB_Rect box{0, 0, 0, 0};
         large->MeasureText(GUIB_TEXT_8BIT, ML_GetString(label), &box, GUIB_ALIGN_LEFT | GUIB_ALIGN_TOP);
@@ -224,6 +245,16 @@ const std::string& Layout::Text(int32_t id) const {
     static const std::string none;
     const auto it = texts_.find(id);
     return it == texts_.end() ? none : it->second;
+}
+
+void Layout::RequestOkPoint(int32_t* x, int32_t* y) const {
+    // A message box sizes itself by the line: buttons of a line and a quarter high, four times as wide, with gaps of
+    // a button height. The box is centred; OK is the left one of the two buttons centred in its bottom row, half a
+    // gap above the bottom. The title bar is no higher than a gap.
+    const int32_t button = lineHeight_ + lineHeight_ / 4, width = 4 * button, gap = button;
+    const int32_t height = lineHeight_ + button + 3 * gap;
+    *x = kWidth / 2 - (2 * width + gap) / 2 + width / 2;
+    *y = (kHeight - height) / 2 + height - gap / 2 - button / 2;
 }
 
 void Layout::MenuPoint(int32_t slot, bool maintenance, int32_t* x, int32_t* y) const {
@@ -374,6 +405,14 @@ Screen WizardRun::Next(const Screen& before) const {
 void WizardRun::Key(const std::string& key) const {
     if (window_.empty()) return;
     testsupport::Capture({"xdotool", "windowfocus", "--sync", window_, "key", key});
+}
+
+void WizardRun::AllAtOnce(const std::function<void()>& input) const {
+    if (child_.pid <= 0) return;
+    kill(child_.pid, SIGSTOP);
+    input();
+    Sleep(100);  // the server hands the events on while the program is held
+    kill(child_.pid, SIGCONT);
 }
 
 void WizardRun::Wiggle() const {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -51,12 +52,15 @@ class Layout {
     void MenuPoint(int32_t slot, bool maintenance, int32_t* x, int32_t* y) const;
     // A point on the caption of an option of a page body (by its index among the page's options).
     void OptionPoint(int32_t page, int32_t option, int32_t* x, int32_t* y) const;
+    // Centre of the OK button of a disk request (a message box of one line over the window, in the language's font).
+    void RequestOkPoint(int32_t* x, int32_t* y) const;
     // The string id of the header picture the screen shows (0: none of them).
     int32_t Header(const Screen& screen) const;
 
   private:
     std::map<int32_t, std::string> texts_;
     int32_t largeHeight_ = 0;
+    int32_t lineHeight_ = 0;  // of the language's font
     std::map<int32_t, int32_t> labelWidths_;  // menu label string id -> width in the large font
     std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> options_;  // page -> option centres
     std::map<int32_t, std::vector<uint32_t>> headers_;                     // picture string id -> 292 x 86 pixels
@@ -65,6 +69,13 @@ class Layout {
 // Pixel positions of the frame.
 constexpr int32_t kNextX = 585, kNextY = 256;
 constexpr int32_t kPreviousX = 585, kPreviousY = 231;
+
+// Whether the copying page's total bar on the screen is filled past `percent` (0 to 99).
+bool TotalBarPast(const Screen& screen, int32_t percent);
+
+// The media with one of its files left out, in a fresh folder of that name under the scratch folder (a test may
+// put the file in place later, as a user inserts a disk).
+Media MediaWithout(const Media& media, const std::string& file, const std::string& name);
 
 class WizardRun : public ::testing::Test {
   protected:
@@ -100,6 +111,9 @@ class WizardRun : public ::testing::Test {
     }
     // Presses a key on the window.
     void Key(const std::string& key) const;
+    // Sends input while the setup is held (stopped), so that it reads all of it in one pass, as it does input that
+    // comes quicker than its frames: a quick double click, or a key and a click at once.
+    void AllAtOnce(const std::function<void()>& input) const;
     // Moves the pointer a little, as a person's hand does: hover follows the pointer only when it moves.
     void Wiggle() const;
     // Keeps a screenshot of the window under the build folder.
