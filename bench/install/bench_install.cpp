@@ -34,8 +34,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t kWelcome = 202, kLicence = 203, kDestination = 204, kShortcuts = 205, kComponent = 208,
-                  kReady = 209, kFinishedExtra = 212;
+constexpr int32_t kWelcome = 202, kLicence = 203, kDestination = 204, kShortcuts = 205, kComponent = 208, kReady = 209,
+                  kFinishedExtra = 212;
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Selvaran";
 
 double Since(std::chrono::steady_clock::time_point start) {
@@ -80,11 +80,11 @@ std::string MakeMedia(const std::string& scratch, const std::string& mkmedia, ui
     const size_t end = data.find('\n', text);
     data.replace(text, end - text, "#ENG " + std::to_string((FolderBytes(sources + "/payload") >> 20) * 3 / 2 + 50));
     testsupport::WriteFile(sources + "/Data.txt", data);
-    const testsupport::ProgramRun run = testsupport::RunProgram(
-        {mkmedia, "build", "--payload", sources + "/payload", "--data", sources + "/Data.txt", "--languages",
-         sources + "/Languages", "--icons", sources + "/Icons", "--pictures", sources + "/Setup", "--disks", "3",
-         "--program", testmedia::SetupProgram(), media},
-        {});
+    const testsupport::ProgramRun run =
+        testsupport::RunProgram({mkmedia, "build", "--payload", sources + "/payload", "--data", sources + "/Data.txt",
+                                 "--languages", sources + "/Languages", "--icons", sources + "/Icons", "--pictures",
+                                 sources + "/Setup", "--disks", "3", "--program", testmedia::SetupProgram(), media},
+                                {});
     if (run.exitCode != 0) {
         std::fprintf(stderr, "mkmedia build failed:\n%s%s", run.out.c_str(), run.err.c_str());
         return "";
@@ -127,10 +127,10 @@ double WorkerAlone(const std::string& media, int disks, const std::string& desti
 }
 
 struct WholeRun {
-    double seconds = 0;        // from the click to the recorded installation
-    int grabs = 0;             // screens grabbed meanwhile
-    int changes = 0;           // of them, different from the one before
-    double longestStill = 0;   // the longest stretch of grabs without a change, in seconds
+    double seconds = 0;       // from the click to the recorded installation
+    int grabs = 0;            // screens grabbed meanwhile
+    int changes = 0;          // of them, different from the one before
+    double longestStill = 0;  // the longest stretch of grabs without a change, in seconds
 };
 
 class InstallSpeed : public e2e::WizardRun {

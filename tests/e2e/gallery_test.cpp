@@ -21,27 +21,7 @@
 
 namespace {
 
-// A screenshot as 8-bit RGB, read from a binary PPM file.
-struct Screenshot {
-    int width = 0, height = 0;
-    std::vector<unsigned char> rgb;
-    bool Load(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::string magic;
-        int maxValue = 0;
-        in >> magic >> width >> height >> maxValue;
-        in.get();
-        if (magic != "P6" || width <= 0 || height <= 0 || maxValue != 255) return false;
-        rgb.resize(size_t(width) * size_t(height) * 3);
-        in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
-        return bool(in);
-    }
-    uint32_t At(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-        const unsigned char* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-        return 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    }
-};
+using testsupport::Screenshot;
 
 std::string BuildDir() {
     const char* dir = std::getenv("SETUP_BUILD_DIR");

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,15 @@ bool IsRunning(const Child& child);
 
 // Runs a tool to its end with this process's environment; its standard output, or "" when it failed.
 std::string Capture(const std::vector<std::string>& args);
+
+// A screenshot as 8-bit RGB, read from a binary PPM file (as `import ... ppm:FILE` writes it).
+struct Screenshot {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    bool Load(const std::string& path);
+    // 0xFFRRGGBB; 0 outside the picture.
+    uint32_t At(int x, int y) const;
+};
 
 // A virtual X server (1024 x 768, 24 bits) on a display number nobody uses, for the life of the object.
 class VirtualDisplay {

@@ -279,8 +279,8 @@ TEST_F(MessageBoxTest, ClicksOutsideTheBoxAreSwallowedUntilItIsAnswered) {
         PostButton(false, SDL_BUTTON_LEFT, at.x, at.y);
     }
     desktop->Update();
-    EXPECT_EQ(events, (std::vector<Event>{Event{GUIB_EV_MESSAGEBOX_ANSWER, GUIB_MB_OK, 0},
-                                          Event{GUIB_EV_BUTTON_CLICK, 0, 0}}));
+    EXPECT_EQ(events,
+              (std::vector<Event>{Event{GUIB_EV_MESSAGEBOX_ANSWER, GUIB_MB_OK, 0}, Event{GUIB_EV_BUTTON_CLICK, 0, 0}}));
 }
 
 TEST_F(MessageBoxTest, BoxWithoutTitleOrMessageHoldsItsButtons) {

@@ -60,7 +60,7 @@ class Layout {
   private:
     std::map<int32_t, std::string> texts_;
     int32_t largeHeight_ = 0;
-    int32_t lineHeight_ = 0;  // of the language's font
+    int32_t lineHeight_ = 0;                  // of the language's font
     std::map<int32_t, int32_t> labelWidths_;  // menu label string id -> width in the large font
     std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> options_;  // page -> option centres
     std::map<int32_t, std::vector<uint32_t>> headers_;                     // picture string id -> 292 x 86 pixels
