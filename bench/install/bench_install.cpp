@@ -1,6 +1,6 @@
 // Speed of installing through the whole program: the real setup on a virtual X server, driven by clicks from its
 // start page to the ready page, then timed from the click that starts the copy until the installation is recorded
-// in the hive, beside the copy worker alone on the same disks. While it copies, the window is grabbed ten times a
+// in the hive, beside the copy worker alone on the same disks. While it copies, the window is grabbed four times a
 // second: the page must keep changing (frames keep coming), and the longest stretch without a change is reported.
 //
 // The media: the demo's sources with game-like data files of SETUP_BENCH_INSTALL_MB megabytes in all (default 150)
@@ -155,9 +155,13 @@ class InstallSpeed : public e2e::WizardRun {
         Click(e2e::kNextX, e2e::kNextY);
         auto lastChange = start;
         e2e::Screen last = screen;
-        // A grab costs a process of ImageMagick's: ten a second show the frames without slowing the copy much.
+        // A grab costs a process of ImageMagick's: four a second show the frames without slowing the copy much.
+        // The hive is looked at every 10 ms for the end.
+        auto nextGrab = start;
         while (HiveKey(kUninstallKey).empty() && Since(start) < 600) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (std::chrono::steady_clock::now() < nextGrab) continue;
+            nextGrab = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
             e2e::Screen now = Grab();
             ++run.grabs;
             if (!now.Empty() && !(now == last)) {
