@@ -81,6 +81,7 @@ TEST(PlatformCrash, FaultsReachTheFilterWithTheirCodeAndStillEndTheProcess) {
         {"bus error", BusError, SIGBUS, 0xC0000006u},
         {"illegal instruction", IllegalInstruction, SIGILL, 0xC000001Du},
         {"divide by zero", DivideByZero, SIGFPE, 0xC0000094u},
+        {"stack overflow", StackOverflow, SIGSEGV, 0xC00000FDu},
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(
@@ -100,8 +101,10 @@ TEST(PlatformCrash, FaultsOnOtherThreadsReachTheFilterToo) {
     struct Case {
         const char* what;
         void (*fault)();
+        uint32_t code;
     };
-    const Case cases[] = {{"access violation", AccessViolation}, {"stack overflow", StackOverflow}};
+    const Case cases[] = {{"access violation", AccessViolation, 0xC0000005u},
+                          {"stack overflow", StackOverflow, 0xC00000FDu}};
     for (const Case& c : cases) {
         plat::RegDeleteKey(kRecordKey);
         EXPECT_EXIT(
@@ -111,7 +114,7 @@ TEST(PlatformCrash, FaultsOnOtherThreadsReachTheFilterToo) {
             },
             testing::KilledBySignal(SIGSEGV), "")
             << c.what;
-        EXPECT_EQ(RecordedCode(), 0xC0000005u) << c.what;
+        EXPECT_EQ(RecordedCode(), c.code) << c.what;
     }
     // A thread that ends normally gives its stack back and leaves the process running.
     for (int i = 0; i < 100; ++i) {

@@ -2,6 +2,7 @@
 // an alternate stack (a stack overflow can still be reported), lets the filter write its record, then puts the
 // default action back and lets the fault kill the process as it would have.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <string.h>
 #include <sys/mman.h>
@@ -18,11 +19,33 @@ namespace {
 std::atomic<CrashFilter> gFilter{nullptr};
 const int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 
+// The lowest address of the calling thread's stack, taken when the thread gets its crash stack (the handler may not
+// ask for it: that is not safe in a signal handler); 0 when unknown.
+thread_local uintptr_t tStackLow = 0;
+
+void NoteStackLimit() {
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0) return;
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &low, &size) == 0) tStackLow = reinterpret_cast<uintptr_t>(low);
+    pthread_attr_destroy(&attributes);
+}
+
+// A fault just below the end of the thread's stack (in its guard area) or on its last pages is the stack running
+// out, not a stray pointer.
+bool IsStackOverflow(const siginfo_t* info) {
+    if (!info || !tStackLow || info->si_code <= 0) return false;
+    const uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
+    constexpr uintptr_t kBelow = 1u << 20, kAbove = 16u << 10;
+    return address + kBelow >= tStackLow && address < tStackLow + kAbove;
+}
+
 uint32_t ExceptionCode(int signal, const siginfo_t* info) {
     const int code = info ? info->si_code : 0;
     switch (signal) {
         case SIGSEGV:
-            return 0xC0000005u;  // access violation
+            return IsStackOverflow(info) ? 0xC00000FDu : 0xC0000005u;  // stack overflow, access violation
         case SIGBUS:
             return code == BUS_ADRALN ? 0x80000002u : 0xC0000006u;  // misalignment, in-page error
         case SIGILL:
@@ -73,6 +96,7 @@ void InstallAlternateStack() {
     stack.ss_sp = gAlternateStack;
     stack.ss_size = sizeof gAlternateStack;
     if (sigaltstack(&stack, nullptr) != 0) installed = false;
+    NoteStackLimit();
 }
 
 }  // namespace
@@ -90,6 +114,7 @@ CrashStack::CrashStack() {
     stack.ss_sp = static_cast<char*>(memory_) + page;
     stack.ss_size = size_ - page;
     if (sigaltstack(&stack, &previous) != 0) return;
+    NoteStackLimit();
     installed_ = true;
     previousBase_ = previous.ss_sp;
     previousSize_ = previous.ss_size;
