@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "bigfile/internal.h"
 #include "bigfile/scramble.h"
 #include "system/system.h"
 
@@ -20,58 +21,52 @@ constexpr uint32_t kEndCode = 256;
 constexpr uint32_t kFirstCode = 257;
 // The decoder defines one entry per code after the first, up to code 65,537.
 constexpr uint32_t kMaxCodesPerChunk = 65537 - kFirstCode + 2;
-// At most kMaxCodesPerChunk entries: a table of twice as many slots keeps the probes short. The table is walked at
-// random, so it is kept small enough for the core's own cache: keys of 32 bits and codes of 16 (less the first code).
+// The longest code stream of a chunk: every code (and the end code) at most 17 bits, and room for the 8-byte
+// stores of the bit writer past its last byte.
+constexpr size_t kMaxStreamBytes = (size_t(kMaxCodesPerChunk) + 1) * 17 / 8 + 16;
+// At most kMaxCodesPerChunk entries: a table of twice as many slots keeps the probes short. A slot holds the key
+// and what the key's code becomes as the next key's prefix, so that a look-up that finds its key touches one cache
+// line, and the whole table (1 MB) stays in the core's own cache.
 constexpr uint32_t kHashBits = 17;
 constexpr uint32_t kHashSize = 1u << kHashBits;
 static_assert(kHashSize >= 2 * kMaxCodesPerChunk - 2);
-static_assert(65537 - kFirstCode <= 0xFFFF);
+// A string being extended is kept as its code shifted left by 8 with this bit set, ready to take the next byte
+// into its key: a key is never 0 (the empty slot), and codes up to 65,537 fit below the bit.
+constexpr uint32_t kKeyBit = 1u << 31;
+static_assert((uint64_t(65537) << 8 | 255) < kKeyBit);
 
-// Dictionary of (prefix code, byte) -> code, open addressing; cleared through the list of used slots.
-struct Dictionary {
-    std::vector<uint32_t> keys = std::vector<uint32_t>(kHashSize, 0);   // (prefix << 8 | byte) + 1; 0 empty
-    std::vector<uint16_t> codes = std::vector<uint16_t>(kHashSize, 0);  // code - kFirstCode
-    std::vector<uint32_t> used;
+// The coder's state of one thread, kept from chunk to chunk: the dictionary of (prefix code, byte) -> code, open
+// addressing, cleared through the slots it used; and the buffer the code stream is built in.
+struct Coder {
+    // Low 32 bits: the key (prefix << 8 | byte | kKeyBit), 0 when empty; high 32 bits: code << 8 | kKeyBit.
+    std::vector<uint64_t> slots = std::vector<uint64_t>(kHashSize, 0);
+    std::vector<uint32_t> used = std::vector<uint32_t>(kMaxCodesPerChunk);  // slot of each code, in order
+    uint32_t usedCount = 0;
+    std::vector<uint8_t> stream = std::vector<uint8_t>(kMaxStreamBytes);
 
     static uint32_t Slot(uint32_t key) { return (key * 2654435761u) >> (32 - kHashBits); }
-    uint32_t Find(uint32_t key, uint32_t* slot) const {
-        uint32_t s = Slot(key);
-        while (keys[s] != 0) {
-            if (keys[s] == key) return codes[s] + kFirstCode;
-            s = (s + 1) & (kHashSize - 1);
-        }
-        *slot = s;
-        return 0;
-    }
-    void Put(uint32_t slot, uint32_t key, uint32_t code) {
-        keys[slot] = key;
-        codes[slot] = uint16_t(code - kFirstCode);
-        used.push_back(slot);
-    }
     void Clear() {
-        for (uint32_t s : used) keys[s] = 0;
-        used.clear();
+        for (uint32_t i = 0; i < usedCount; ++i) slots[used[i]] = 0;
+        usedCount = 0;
     }
 };
 
+// Codes packed least significant bit first: each code is or-ed into a word of pending bits, the word is stored
+// whole and the pointer advances by the bytes completed; the buffer has 8 bytes of room past the last code.
 struct BitWriter {
-    std::vector<uint8_t>* out;
+    uint8_t* at;
     uint64_t bits = 0;
     unsigned count = 0;
     void Put(uint32_t code, unsigned width) {
         bits |= uint64_t(code) << count;
         count += width;
-        while (count >= 8) {
-            out->push_back(uint8_t(bits));
-            bits >>= 8;
-            count -= 8;
-        }
+        Store64(at, bits);
+        at += count >> 3;
+        bits >>= count & ~7u;
+        count &= 7;
     }
-    void Flush() {
-        if (count) out->push_back(uint8_t(bits));
-        bits = 0;
-        count = 0;
-    }
+    // The last, partial byte (already stored by Put) becomes part of the stream.
+    void Flush() { at += count != 0; }
 };
 
 void Put32(std::vector<uint8_t>* out, size_t at, uint32_t value) {
@@ -93,47 +88,59 @@ std::string Upper(const std::string& name) {
 }  // namespace
 
 size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* stream) {
-    thread_local Dictionary dictionary;
-    dictionary.Clear();
-    BitWriter writer{stream};
+    thread_local Coder coder;
+    coder.Clear();
+    uint8_t* const begin = coder.stream.data();
+    BitWriter writer{begin};
     if (size == 0) {
         writer.Put(kEndCode, 9);
         writer.Flush();
+        stream->insert(stream->end(), begin, writer.at);
         return 0;
     }
+    uint64_t* const slots = coder.slots.data();
+    uint32_t* const used = coder.used.data();
     unsigned width = 9;
-    uint32_t decoderNext = kFirstCode;  // the decoder's next code when it reads the code being written
-    uint32_t encoderNext = kFirstCode;
-    uint32_t emitted = 0;
-    auto emit = [&](uint32_t code) {
-        writer.Put(code, width);
-        // Reading every code but the first makes the decoder define one entry.
-        if (++emitted >= 2 && ++decoderNext + 1 == (1u << width)) ++width;
+    uint32_t widthEnd = (1u << width) - 1;
+    // The decoder's next code once it has read the code being written: the decoder defines an entry for every code
+    // but the first, one code later than the encoder, which defines the same number (`next`) as the code written.
+    uint32_t next = kFirstCode - 1;
+    constexpr uint32_t kLastNext = kFirstCode - 1 + kMaxCodesPerChunk;
+    auto emit = [&](uint32_t prefix) {
+        writer.Put((prefix & ~kKeyBit) >> 8, width);
+        if (++next == widthEnd) widthEnd = (1u << ++width) - 1;
     };
 
-    uint32_t w = data[0];
-    size_t i = 1;
+    uint32_t prefix = uint32_t(data[0]) << 8 | kKeyBit;  // the string so far: its code, shifted and marked
+    const uint8_t* at = data + 1;
+    const uint8_t* const end = data + size;
     bool full = false;
-    for (; i < size; ++i) {
-        const uint32_t key = ((w << 8) | data[i]) + 1;
-        uint32_t slot = 0;
-        uint32_t found = dictionary.Find(key, &slot);
-        if (found) {
-            w = found;
+    for (; at < end; ++at) {
+        const uint32_t key = prefix | *at;
+        uint32_t slot = Coder::Slot(key);
+        uint64_t entry = slots[slot];
+        while (uint32_t(entry) != key && entry != 0) {
+            slot = (slot + 1) & (kHashSize - 1);
+            entry = slots[slot];
+        }
+        if (entry != 0) {
+            prefix = uint32_t(entry >> 32);
             continue;
         }
-        emit(w);
-        if (emitted == kMaxCodesPerChunk) {
-            full = true;  // the chunk ends here; data[i] begins the next one
+        emit(prefix);
+        if (next == kLastNext) {
+            full = true;  // the chunk ends here; *at begins the next one
             break;
         }
-        dictionary.Put(slot, key, encoderNext++);
-        w = data[i];
+        slots[slot] = key | uint64_t(next << 8 | kKeyBit) << 32;
+        used[coder.usedCount++] = slot;
+        prefix = uint32_t(*at) << 8 | kKeyBit;
     }
-    if (!full) emit(w);
+    if (!full) emit(prefix);
     writer.Put(kEndCode, width);
     writer.Flush();
-    return i;
+    stream->insert(stream->end(), begin, writer.at);
+    return size_t(at - data);
 }
 
 void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out, int threads) {
