@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -24,30 +25,32 @@ constexpr uint32_t kMaxCodesPerChunk = 65537 - kFirstCode + 2;
 // The longest code stream of a chunk: every code (and the end code) at most 17 bits, and room for the 8-byte
 // stores of the bit writer past its last byte.
 constexpr size_t kMaxStreamBytes = (size_t(kMaxCodesPerChunk) + 1) * 17 / 8 + 16;
-// At most kMaxCodesPerChunk entries: a table of twice as many slots keeps the probes short. A slot holds the key
-// and what the key's code becomes as the next key's prefix, so that a look-up that finds its key touches one cache
-// line, and the whole table (1 MB) stays in the core's own cache.
-constexpr uint32_t kHashBits = 17;
-constexpr uint32_t kHashSize = 1u << kHashBits;
-static_assert(kHashSize >= 2 * kMaxCodesPerChunk - 2);
+// At most kMaxCodesPerChunk entries, and no more than the chunk has bytes: a table of at least twice as many slots
+// keeps the probes short. A slot holds the key and what the key's code becomes as the next key's prefix, so that a
+// look-up that finds its key touches one cache line; the largest table (1 MB) stays in the core's own cache. Each
+// chunk clears only the slots its size needs, so a small member costs a small table.
+constexpr unsigned kMinHashBits = 8;
+constexpr unsigned kMaxHashBits = 17;
+static_assert((1u << kMaxHashBits) >= 2 * kMaxCodesPerChunk);
 // A string being extended is kept as its code shifted left by 8 with this bit set, ready to take the next byte
 // into its key: a key is never 0 (the empty slot), and codes up to 65,537 fit below the bit.
 constexpr uint32_t kKeyBit = 1u << 31;
 static_assert((uint64_t(65537) << 8 | 255) < kKeyBit);
 
 // The coder's state of one thread, kept from chunk to chunk: the dictionary of (prefix code, byte) -> code, open
-// addressing, cleared through the slots it used; and the buffer the code stream is built in.
+// addressing, and the buffer the code stream is built in.
 struct Coder {
     // Low 32 bits: the key (prefix << 8 | byte | kKeyBit), 0 when empty; high 32 bits: code << 8 | kKeyBit.
-    std::vector<uint64_t> slots = std::vector<uint64_t>(kHashSize, 0);
-    std::vector<uint32_t> used = std::vector<uint32_t>(kMaxCodesPerChunk);  // slot of each code, in order
-    uint32_t usedCount = 0;
+    std::vector<uint64_t> slots = std::vector<uint64_t>(size_t(1) << kMaxHashBits);
     std::vector<uint8_t> stream = std::vector<uint8_t>(kMaxStreamBytes);
 
-    static uint32_t Slot(uint32_t key) { return (key * 2654435761u) >> (32 - kHashBits); }
-    void Clear() {
-        for (uint32_t i = 0; i < usedCount; ++i) slots[used[i]] = 0;
-        usedCount = 0;
+    // The number of slot bits for a chunk of `size` bytes, and an empty table of that size.
+    unsigned Clear(size_t size) {
+        const size_t entries = std::min<size_t>(std::max<size_t>(size, 1), kMaxCodesPerChunk);
+        const unsigned bits =
+            std::clamp<unsigned>(unsigned(std::bit_width(2 * entries - 1)), kMinHashBits, kMaxHashBits);
+        std::memset(slots.data(), 0, sizeof(uint64_t) << bits);
+        return bits;
     }
 };
 
@@ -89,7 +92,6 @@ std::string Upper(const std::string& name) {
 
 size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* stream) {
     thread_local Coder coder;
-    coder.Clear();
     uint8_t* const begin = coder.stream.data();
     BitWriter writer{begin};
     if (size == 0) {
@@ -98,8 +100,10 @@ size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* st
         stream->insert(stream->end(), begin, writer.at);
         return 0;
     }
+    const unsigned hashBits = coder.Clear(size);
+    const unsigned hashShift = 32 - hashBits;
+    const uint32_t hashMask = (1u << hashBits) - 1;
     uint64_t* const slots = coder.slots.data();
-    uint32_t* const used = coder.used.data();
     unsigned width = 9;
     uint32_t widthEnd = (1u << width) - 1;
     // The decoder's next code once it has read the code being written: the decoder defines an entry for every code
@@ -117,10 +121,10 @@ size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* st
     bool full = false;
     for (; at < end; ++at) {
         const uint32_t key = prefix | *at;
-        uint32_t slot = Coder::Slot(key);
+        uint32_t slot = (key * 2654435761u) >> hashShift;
         uint64_t entry = slots[slot];
         while (uint32_t(entry) != key && entry != 0) {
-            slot = (slot + 1) & (kHashSize - 1);
+            slot = (slot + 1) & hashMask;
             entry = slots[slot];
         }
         if (entry != 0) {
@@ -133,7 +137,6 @@ size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* st
             break;
         }
         slots[slot] = key | uint64_t(next << 8 | kKeyBit) << 32;
-        used[coder.usedCount++] = slot;
         prefix = uint32_t(*at) << 8 | kKeyBit;
     }
     if (!full) emit(prefix);
