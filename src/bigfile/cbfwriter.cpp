@@ -102,7 +102,7 @@ size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* st
     }
     const unsigned hashBits = coder.Clear(size);
     const unsigned hashShift = 32 - hashBits;
-    const uint32_t hashMask = (1u << hashBits) - 1;
+    const size_t hashMask = (size_t(1) << hashBits) - 1;
     uint64_t* const slots = coder.slots.data();
     unsigned width = 9;
     uint32_t widthEnd = (1u << width) - 1;
@@ -121,11 +121,16 @@ size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* st
     bool full = false;
     for (; at < end; ++at) {
         const uint32_t key = prefix | *at;
-        uint32_t slot = (key * 2654435761u) >> hashShift;
+        size_t slot = (key * 2654435761u) >> hashShift;
         uint64_t entry = slots[slot];
-        while (uint32_t(entry) != key && entry != 0) {
+        if (uint32_t(entry) == key) {  // most strings are found at the first slot tried
+            prefix = uint32_t(entry >> 32);
+            continue;
+        }
+        while (entry != 0) {
             slot = (slot + 1) & hashMask;
             entry = slots[slot];
+            if (uint32_t(entry) == key) break;
         }
         if (entry != 0) {
             prefix = uint32_t(entry >> 32);
