@@ -104,15 +104,19 @@ size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* st
     const unsigned hashShift = 32 - hashBits;
     const size_t hashMask = (size_t(1) << hashBits) - 1;
     uint64_t* const slots = coder.slots.data();
-    unsigned width = 9;
-    uint32_t widthEnd = (1u << width) - 1;
     // The decoder's next code once it has read the code being written: the decoder defines an entry for every code
-    // but the first, one code later than the encoder, which defines the same number (`next`) as the code written.
-    uint32_t next = kFirstCode - 1;
-    constexpr uint32_t kLastNext = kFirstCode - 1 + kMaxCodesPerChunk;
+    // but the first, one code later than the encoder, which defines the same number as the code written. Kept in
+    // the form a slot holds it (see Coder), ready to be stored.
+    auto held = [](uint32_t code) { return uint64_t(code << 8 | kKeyBit) << 32; };
+    constexpr uint64_t kNextCode = held(kFirstCode) - held(kFirstCode - 1);
+    uint64_t next = held(kFirstCode - 1);
+    const uint64_t last = held(kFirstCode - 1 + kMaxCodesPerChunk);
+    unsigned width = 9;
+    uint64_t widthEnd = held((1u << width) - 1);
     auto emit = [&](uint32_t prefix) {
         writer.Put((prefix & ~kKeyBit) >> 8, width);
-        if (++next == widthEnd) widthEnd = (1u << ++width) - 1;
+        next += kNextCode;
+        if (next == widthEnd) widthEnd = held((1u << ++width) - 1);
     };
 
     uint32_t prefix = uint32_t(data[0]) << 8 | kKeyBit;  // the string so far: its code, shifted and marked
@@ -137,11 +141,11 @@ size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* st
             continue;
         }
         emit(prefix);
-        if (next == kLastNext) {
+        if (next == last) {
             full = true;  // the chunk ends here; *at begins the next one
             break;
         }
-        slots[slot] = key | uint64_t(next << 8 | kKeyBit) << 32;
+        slots[slot] = key | next;
         prefix = uint32_t(*at) << 8 | kKeyBit;
     }
     if (!full) emit(prefix);
