@@ -4,10 +4,12 @@
 #include "bigfile/cbfwriter.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "bigfile/internal.h"
@@ -87,6 +89,79 @@ std::string Upper(const std::string& name) {
     for (char& c : upper) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
     return upper;
 }
+
+// Threads that code the chunks of large members, kept for the whole run: a thread is started once, not once per
+// round of chunks, and keeps its coder (1 MB of dictionary) from chunk to chunk. Several members may be coded at
+// once (the packer prepares members on several threads); each caller takes calls of its own batch too, so a batch
+// never waits for a free helper.
+class ChunkHelpers {
+  public:
+    static ChunkHelpers& Shared() {
+        static ChunkHelpers helpers;
+        return helpers;
+    }
+    ChunkHelpers(const ChunkHelpers&) = delete;
+    ChunkHelpers& operator=(const ChunkHelpers&) = delete;
+    ~ChunkHelpers() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+    // Calls task(k) for every k below `count`, on the caller and on up to `helpers` threads; returns when every call
+    // has returned.
+    void Run(size_t count, size_t helpers, const std::function<void(size_t)>& task) {
+        Batch batch{&task, count};
+        std::unique_lock lock(mutex_);
+        while (threads_.size() < helpers) {
+            try {
+                threads_.emplace_back([this] { Serve(); });
+            } catch (...) {
+                break;  // no thread to be had: the caller does the rest
+            }
+        }
+        batches_.push_back(&batch);
+        work_.notify_all();
+        while (batch.taken < batch.count) Call(&batch, &lock);
+        done_.wait(lock, [&] { return batch.finished == batch.count; });
+    }
+
+  private:
+    struct Batch {
+        const std::function<void(size_t)>* task;
+        size_t count;
+        size_t taken = 0;
+        size_t finished = 0;
+    };
+    ChunkHelpers() = default;
+
+    // Takes the batch's next call and makes it with the lock released.
+    void Call(Batch* batch, std::unique_lock<std::mutex>* lock) {
+        const size_t k = batch->taken++;
+        if (batch->taken == batch->count) batches_.erase(std::find(batches_.begin(), batches_.end(), batch));
+        lock->unlock();
+        (*batch->task)(k);
+        lock->lock();
+        if (++batch->finished == batch->count) done_.notify_all();
+    }
+    void Serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [&] { return stopping_ || !batches_.empty(); });
+            if (stopping_) return;
+            Call(batches_.front(), &lock);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_, done_;
+    std::vector<Batch*> batches_;  // batches with calls not yet taken
+    std::vector<std::thread> threads_;
+    bool stopping_ = false;
+};
 
 }  // namespace
 
@@ -173,23 +248,13 @@ void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::
         if (placed && done / chunkSize >= aheadFirst + aheadCount && (size - done) / chunkSize >= 2) {
             aheadFirst = done / chunkSize;
             aheadCount = std::min<size_t>(ahead.size(), (size - done + chunkSize - 1) / chunkSize);
-            auto code = [&](size_t k) {
+            const std::function<void(size_t)> code = [&](size_t k) {
                 const size_t start = (aheadFirst + k) * chunkSize;
-                ahead[k] = Ahead{};
+                ahead[k].stream.clear();
                 ahead[k].used =
                     LzwEncodeChunk(data + start, std::min<size_t>(size - start, chunkSize), &ahead[k].stream);
             };
-            std::vector<std::thread> helpers;
-            for (size_t k = 1; k < aheadCount; ++k) {
-                try {
-                    helpers.emplace_back(code, k);
-                } catch (...) {
-                    aheadCount = k;
-                    break;
-                }
-            }
-            code(0);
-            for (std::thread& helper : helpers) helper.join();
+            ChunkHelpers::Shared().Run(aheadCount, size_t(threads) - 1, code);
         }
         size_t at = out->size();
         out->insert(out->end(), {0x5B, 0x2E, 0x2E, 0x5D, 0, 0, 0, 0, 0, 0, 0, 0});
