@@ -230,8 +230,10 @@ size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* st
     return size_t(at - data);
 }
 
-void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out, int threads) {
+bool LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out, int threads,
+                     size_t limit) {
     if (chunkSize == 0) chunkSize = kDefaultChunkSize;
+    const size_t first = out->size();
     // With several threads, the next few chunks at multiples of the chunk size are coded ahead, one per thread, and
     // the member takes each one the plain walk reaches at its place. A chunk that ended early (a full code table)
     // shifts every chunk after it off those places: the rest is then coded one by one, so at most one round of
@@ -269,7 +271,9 @@ void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::
         Put32(out, at + 4, uint32_t(out->size() - at - 12));
         Put32(out, at + 8, uint32_t(used));
         done += used;
+        if (out->size() - first >= limit) return false;
     }
+    return true;
 }
 
 PreparedMember PrepareMember(const std::string& name, const uint8_t* data, size_t size, PackMethod method,
@@ -278,8 +282,10 @@ PreparedMember PrepareMember(const std::string& name, const uint8_t* data, size_
     member.name = name;
     member.size = size;
     if (method == PackMethod::Lzw || method == PackMethod::Auto) {
-        LzwEncodeMember(data, size, chunkSize, &member.stored, threads);
-        if (method == PackMethod::Lzw || member.stored.size() < size) {
+        // Auto keeps the chunks only when they are smaller than the content: coding stops as soon as they are not.
+        const size_t limit = method == PackMethod::Auto ? size : SIZE_MAX;
+        if (LzwEncodeMember(data, size, chunkSize, &member.stored, threads, limit) &&
+            (method == PackMethod::Lzw || member.stored.size() < size)) {
             member.method = 1;
             return member;
         }

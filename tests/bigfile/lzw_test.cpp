@@ -207,4 +207,32 @@ TEST(LzwEncode, MemberIsTheSameOnAnyNumberOfThreads) {
     }
 }
 
+// A member coded with a limit (what the automatic method does: chunks only when smaller than the content) gives up
+// once its chunks reach the limit, and is otherwise the same as one coded without.
+TEST(LzwEncode, MemberGivesUpOnlyOnceItsChunksReachTheLimit) {
+    std::mt19937 rng(7);
+    std::vector<uint8_t> noise(300000), text;
+    for (auto& b : noise) b = uint8_t(rng());
+    for (int i = 0; text.size() < 300000; ++i) {
+        const std::string line = "entry " + std::to_string(i % 311) + "\n";
+        text.insert(text.end(), line.begin(), line.end());
+    }
+    for (int threads : {1, 2}) {
+        std::vector<uint8_t> limited, whole;
+        EXPECT_FALSE(bf::LzwEncodeMember(noise.data(), noise.size(), 65536, &limited, threads, noise.size()));
+        EXPECT_TRUE(bf::LzwEncodeMember(noise.data(), noise.size(), 65536, &whole, threads));
+        EXPECT_GE(limited.size(), noise.size()) << threads;
+        EXPECT_LE(limited.size(), whole.size()) << threads;
+
+        limited.clear();
+        whole.clear();
+        EXPECT_TRUE(bf::LzwEncodeMember(text.data(), text.size(), 65536, &limited, threads, text.size()));
+        EXPECT_TRUE(bf::LzwEncodeMember(text.data(), text.size(), 65536, &whole, threads));
+        EXPECT_TRUE(limited == whole) << threads;
+        // A limit the whole member reaches exactly still counts as reached.
+        std::vector<uint8_t> exact;
+        EXPECT_FALSE(bf::LzwEncodeMember(text.data(), text.size(), 65536, &exact, threads, whole.size()));
+    }
+}
+
 }  // namespace
