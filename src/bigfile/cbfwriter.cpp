@@ -165,20 +165,17 @@ class ChunkHelpers {
 
 }  // namespace
 
-size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* stream) {
-    thread_local Coder coder;
-    uint8_t* const begin = coder.stream.data();
-    BitWriter writer{begin};
-    if (size == 0) {
-        writer.Put(kEndCode, 9);
-        writer.Flush();
-        stream->insert(stream->end(), begin, writer.at);
-        return 0;
-    }
-    const unsigned hashBits = coder.Clear(size);
+namespace {
+
+// Codes `size` (at least 1) bytes of `data` with a cleared table of 2^`hashBits` slots, the end code included;
+// answers the bytes consumed. `kHashBits`, when not 0, is `hashBits` known at compile time: the full table of the
+// large chunks, where a constant shift spares an instruction per byte.
+template <unsigned kHashBits>
+size_t CodeChunk(const uint8_t* data, size_t size, uint64_t* slots, unsigned hashBits, BitWriter* out) {
+    if constexpr (kHashBits != 0) hashBits = kHashBits;
     const unsigned hashShift = 32 - hashBits;
     const size_t hashMask = (size_t(1) << hashBits) - 1;
-    uint64_t* const slots = coder.slots.data();
+    BitWriter writer = *out;
     // The decoder's next code once it has read the code being written: the decoder defines an entry for every code
     // but the first, one code later than the encoder, which defines the same number as the code written. Kept in
     // the form a slot holds it (see Coder), ready to be stored.
@@ -202,7 +199,7 @@ size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* st
         const uint32_t key = prefix | *at;
         size_t slot = (key * 2654435761u) >> hashShift;
         uint64_t entry = slots[slot];
-        if (uint32_t(entry) == key) {  // most strings are found at the first slot tried
+        if (uint32_t(entry) == key) [[likely]] {  // most strings are found at the first slot tried
             prefix = uint32_t(entry >> 32);
             continue;
         }
@@ -225,9 +222,28 @@ size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* st
     }
     if (!full) emit(prefix);
     writer.Put(kEndCode, width);
+    *out = writer;
+    return size_t(at - data);
+}
+
+}  // namespace
+
+size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* stream) {
+    thread_local Coder coder;
+    uint8_t* const begin = coder.stream.data();
+    BitWriter writer{begin};
+    size_t used = 0;
+    if (size == 0) {
+        writer.Put(kEndCode, 9);
+    } else {
+        const unsigned hashBits = coder.Clear(size);
+        uint64_t* const slots = coder.slots.data();
+        used = hashBits == kMaxHashBits ? CodeChunk<kMaxHashBits>(data, size, slots, hashBits, &writer)
+                                        : CodeChunk<0>(data, size, slots, hashBits, &writer);
+    }
     writer.Flush();
     stream->insert(stream->end(), begin, writer.at);
-    return size_t(at - data);
+    return used;
 }
 
 bool LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out, int threads,
