@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bigfile/bigfile.h"
@@ -205,6 +206,26 @@ TEST(LzwEncode, MemberIsTheSameOnAnyNumberOfThreads) {
         bf::LzwEncodeMember(data.data(), data.size(), 65536, &many, threads);
         EXPECT_TRUE(many == one) << threads << " threads";
     }
+}
+
+// Members coded at once on several threads (as the packer prepares them) share the chunk helpers: each comes out
+// as it does alone.
+TEST(LzwEncode, MembersCodedAtOnceAreEachTheSameAsAlone) {
+    std::vector<std::vector<uint8_t>> members(4), alone(4), together(4);
+    for (size_t m = 0; m < members.size(); ++m) {
+        std::mt19937 rng(uint32_t(20 + m));
+        for (int i = 0; members[m].size() < 400000; ++i) {
+            const std::string line = "member " + std::to_string(m) + " line " + std::to_string(rng() % 4000) + "\n";
+            members[m].insert(members[m].end(), line.begin(), line.end());
+        }
+        bf::LzwEncodeMember(members[m].data(), members[m].size(), 32768, &alone[m], 1);
+    }
+    std::vector<std::thread> threads;
+    for (size_t m = 0; m < members.size(); ++m)
+        threads.emplace_back(
+            [&, m] { bf::LzwEncodeMember(members[m].data(), members[m].size(), 32768, &together[m], 3); });
+    for (std::thread& thread : threads) thread.join();
+    for (size_t m = 0; m < members.size(); ++m) EXPECT_TRUE(together[m] == alone[m]) << "member " << m;
 }
 
 // A member coded with a limit (what the automatic method does: chunks only when smaller than the content) gives up
