@@ -28,31 +28,38 @@ constexpr uint32_t kMaxCodesPerChunk = 65537 - kFirstCode + 2;
 // stores of the bit writer past its last byte.
 constexpr size_t kMaxStreamBytes = (size_t(kMaxCodesPerChunk) + 1) * 17 / 8 + 16;
 // At most kMaxCodesPerChunk entries, and no more than the chunk has bytes: a table of at least twice as many slots
-// keeps the probes short. A slot holds the key and what the key's code becomes as the next key's prefix, so that a
-// look-up that finds its key touches one cache line; the largest table (1 MB) stays in the core's own cache. Each
-// chunk clears only the slots its size needs, so a small member costs a small table.
+// keeps the probes short; a small chunk uses only the first slots. A slot holds the key and what the key's code
+// becomes as the next key's prefix, so that a look-up that finds its key touches one cache line; the largest table
+// (1 MB) stays in the core's own cache.
 constexpr unsigned kMinHashBits = 8;
 constexpr unsigned kMaxHashBits = 17;
 static_assert((1u << kMaxHashBits) >= 2 * kMaxCodesPerChunk);
-// A string being extended is kept as its code shifted left by 8 with this bit set, ready to take the next byte
-// into its key: a key is never 0 (the empty slot), and codes up to 65,537 fit below the bit.
-constexpr uint32_t kKeyBit = 1u << 31;
-static_assert((uint64_t(65537) << 8 | 255) < kKeyBit);
+// The table is not cleared between chunks: every key carries the number of its chunk's round (1 to 63, in the bits
+// above the code and the byte), and a slot of another round counts as empty. No key of a round is ever removed
+// during it, so a key lies before the first slot of another round on its probe path, which ends a look-up and takes
+// the new key. After round 63 the table is cleared and the rounds begin again.
+constexpr unsigned kRoundShift = 25;
+constexpr uint32_t kRoundMask = 63u << kRoundShift;
+static_assert((uint64_t(65537) << 8 | 255) < (1u << kRoundShift));
 
 // The coder's state of one thread, kept from chunk to chunk: the dictionary of (prefix code, byte) -> code, open
 // addressing, and the buffer the code stream is built in.
 struct Coder {
-    // Low 32 bits: the key (prefix << 8 | byte | kKeyBit), 0 when empty; high 32 bits: code << 8 | kKeyBit.
+    // Low 32 bits: the key (round << 25 | prefix << 8 | byte), 0 when never used; high 32 bits: the key's code as the
+    // next prefix (round << 25 | code << 8).
     std::vector<uint64_t> slots = std::vector<uint64_t>(size_t(1) << kMaxHashBits);
     std::vector<uint8_t> stream = std::vector<uint8_t>(kMaxStreamBytes);
+    uint32_t round = 0;
 
-    // The number of slot bits for a chunk of `size` bytes, and an empty table of that size.
-    unsigned Clear(size_t size) {
+    // Starts a chunk of `size` bytes: answers the number of slot bits it uses, and its round's bits.
+    unsigned Start(size_t size, uint32_t* roundBits) {
         const size_t entries = std::min<size_t>(std::max<size_t>(size, 1), kMaxCodesPerChunk);
-        const unsigned bits =
-            std::clamp<unsigned>(unsigned(std::bit_width(2 * entries - 1)), kMinHashBits, kMaxHashBits);
-        std::memset(slots.data(), 0, sizeof(uint64_t) << bits);
-        return bits;
+        if (++round > kRoundMask >> kRoundShift) {
+            std::fill(slots.begin(), slots.end(), 0);
+            round = 1;
+        }
+        *roundBits = round << kRoundShift;
+        return std::clamp<unsigned>(unsigned(std::bit_width(2 * entries - 1)), kMinHashBits, kMaxHashBits);
     }
 };
 
@@ -171,7 +178,8 @@ namespace {
 // answers the bytes consumed. `kHashBits`, when not 0, is `hashBits` known at compile time: the full table of the
 // large chunks, where a constant shift spares an instruction per byte.
 template <unsigned kHashBits>
-size_t CodeChunk(const uint8_t* data, size_t size, uint64_t* slots, unsigned hashBits, BitWriter* out) {
+size_t CodeChunk(const uint8_t* data, size_t size, uint64_t* slots, unsigned hashBits, uint32_t roundBits,
+                 BitWriter* out) {
     if constexpr (kHashBits != 0) hashBits = kHashBits;
     const unsigned hashShift = 32 - hashBits;
     const size_t hashMask = (size_t(1) << hashBits) - 1;
@@ -179,19 +187,19 @@ size_t CodeChunk(const uint8_t* data, size_t size, uint64_t* slots, unsigned has
     // The decoder's next code once it has read the code being written: the decoder defines an entry for every code
     // but the first, one code later than the encoder, which defines the same number as the code written. Kept in
     // the form a slot holds it (see Coder), ready to be stored.
-    auto held = [](uint32_t code) { return uint64_t(code << 8 | kKeyBit) << 32; };
-    constexpr uint64_t kNextCode = held(kFirstCode) - held(kFirstCode - 1);
+    auto held = [&](uint32_t code) { return uint64_t(code << 8 | roundBits) << 32; };
+    const uint64_t nextCode = held(kFirstCode) - held(kFirstCode - 1);
     uint64_t next = held(kFirstCode - 1);
     const uint64_t last = held(kFirstCode - 1 + kMaxCodesPerChunk);
     unsigned width = 9;
     uint64_t widthEnd = held((1u << width) - 1);
     auto emit = [&](uint32_t prefix) {
-        writer.Put((prefix & ~kKeyBit) >> 8, width);
-        next += kNextCode;
+        writer.Put((prefix & ~kRoundMask) >> 8, width);
+        next += nextCode;
         if (next == widthEnd) widthEnd = held((1u << ++width) - 1);
     };
 
-    uint32_t prefix = uint32_t(data[0]) << 8 | kKeyBit;  // the string so far: its code, shifted and marked
+    uint32_t prefix = uint32_t(data[0]) << 8 | roundBits;  // the string so far: its code, shifted, and the round
     const uint8_t* at = data + 1;
     const uint8_t* const end = data + size;
     bool full = false;
@@ -203,12 +211,12 @@ size_t CodeChunk(const uint8_t* data, size_t size, uint64_t* slots, unsigned has
             prefix = uint32_t(entry >> 32);
             continue;
         }
-        while (entry != 0) {
+        while ((uint32_t(entry) & kRoundMask) == roundBits) {
             slot = (slot + 1) & hashMask;
             entry = slots[slot];
             if (uint32_t(entry) == key) break;
         }
-        if (entry != 0) {
+        if ((uint32_t(entry) & kRoundMask) == roundBits) {
             prefix = uint32_t(entry >> 32);
             continue;
         }
@@ -218,7 +226,7 @@ size_t CodeChunk(const uint8_t* data, size_t size, uint64_t* slots, unsigned has
             break;
         }
         slots[slot] = key | next;
-        prefix = uint32_t(*at) << 8 | kKeyBit;
+        prefix = uint32_t(*at) << 8 | roundBits;
     }
     if (!full) emit(prefix);
     writer.Put(kEndCode, width);
@@ -236,10 +244,11 @@ size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* st
     if (size == 0) {
         writer.Put(kEndCode, 9);
     } else {
-        const unsigned hashBits = coder.Clear(size);
+        uint32_t roundBits;
+        const unsigned hashBits = coder.Start(size, &roundBits);
         uint64_t* const slots = coder.slots.data();
-        used = hashBits == kMaxHashBits ? CodeChunk<kMaxHashBits>(data, size, slots, hashBits, &writer)
-                                        : CodeChunk<0>(data, size, slots, hashBits, &writer);
+        used = hashBits == kMaxHashBits ? CodeChunk<kMaxHashBits>(data, size, slots, hashBits, roundBits, &writer)
+                                        : CodeChunk<0>(data, size, slots, hashBits, roundBits, &writer);
     }
     writer.Flush();
     stream->insert(stream->end(), begin, writer.at);

@@ -174,6 +174,36 @@ TEST(LzwEncode, StreamsDecodeToTheirInput) {
     }
 }
 
+// The coder keeps its dictionary from chunk to chunk on a thread without clearing it: chunks of mixed sizes, many
+// more than the rounds it counts before it clears, each come out as they do on a fresh thread and decode.
+TEST(LzwEncode, ChunksAfterManyOthersAreTheSameAsOnAFreshThread) {
+    std::mt19937 rng(9);
+    std::string text;
+    while (text.size() < 400000) text += "token" + std::to_string(rng() % 3000) + (rng() % 7 ? " " : "\n");
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    std::vector<std::pair<size_t, size_t>> chunks;  // start, size
+    for (int i = 0; i < 150; ++i) {
+        const size_t size = i % 5 == 0 ? 100000 : size_t(1 + rng() % 3000);
+        chunks.push_back({rng() % (text.size() - size), size});
+    }
+    std::vector<std::vector<uint8_t>> here(chunks.size()), fresh(chunks.size());
+    std::vector<size_t> usedHere(chunks.size()), usedFresh(chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i)
+        usedHere[i] = bf::LzwEncodeChunk(bytes + chunks[i].first, chunks[i].second, &here[i]);
+    for (size_t i = 0; i < chunks.size(); ++i)
+        std::thread([&, i] {
+            usedFresh[i] = bf::LzwEncodeChunk(bytes + chunks[i].first, chunks[i].second, &fresh[i]);
+        }).join();
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        ASSERT_EQ(usedHere[i], chunks[i].second) << i;
+        EXPECT_EQ(usedFresh[i], usedHere[i]) << i;
+        EXPECT_TRUE(here[i] == fresh[i]) << "chunk " << i;
+        Decoded d = Decode(here[i], uint32_t(usedHere[i]));
+        ASSERT_TRUE(d.ok) << i << d.printed;
+        EXPECT_TRUE(d.output == text.substr(chunks[i].first, chunks[i].second)) << i;
+    }
+}
+
 TEST(LzwEncode, ChunkEndsBeforeTheDecoderTableOverflows) {
     // Incompressible bytes define an entry per code: a 1 MB chunk must stop early, at the table's limit.
     std::mt19937 rng(11);
