@@ -29,8 +29,8 @@ constexpr uint32_t kMaxCodesPerChunk = 65537 - kFirstCode + 2;
 constexpr size_t kMaxStreamBytes = (size_t(kMaxCodesPerChunk) + 1) * 17 / 8 + 16;
 // At most kMaxCodesPerChunk entries, and no more than the chunk has bytes: a table of at least twice as many slots
 // keeps the probes short; a small chunk uses only the first slots. A slot holds the key and what the key's code
-// becomes as the next key's prefix, so that a look-up that finds its key touches one cache line; the largest table
-// (1 MB) stays in the core's own cache.
+// becomes as the next key's prefix, so that a look-up that finds its key touches one cache line (the whole table
+// takes 1 MB).
 constexpr unsigned kMinHashBits = 8;
 constexpr unsigned kMaxHashBits = 17;
 static_assert((1u << kMaxHashBits) >= 2 * kMaxCodesPerChunk);
