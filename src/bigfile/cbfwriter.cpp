@@ -4,11 +4,15 @@
 #include "bigfile/cbfwriter.h"
 
 #include <algorithm>
-#include <atomic>
+#include <bit>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 
+#include "bigfile/internal.h"
 #include "bigfile/scramble.h"
 #include "system/system.h"
 
@@ -20,58 +24,61 @@ constexpr uint32_t kEndCode = 256;
 constexpr uint32_t kFirstCode = 257;
 // The decoder defines one entry per code after the first, up to code 65,537.
 constexpr uint32_t kMaxCodesPerChunk = 65537 - kFirstCode + 2;
-// At most kMaxCodesPerChunk entries: a table of twice as many slots keeps the probes short. The table is walked at
-// random, so it is kept small enough for the core's own cache: keys of 32 bits and codes of 16 (less the first code).
-constexpr uint32_t kHashBits = 17;
-constexpr uint32_t kHashSize = 1u << kHashBits;
-static_assert(kHashSize >= 2 * kMaxCodesPerChunk - 2);
-static_assert(65537 - kFirstCode <= 0xFFFF);
+// The longest code stream of a chunk: every code (and the end code) at most 17 bits, and room for the 8-byte
+// stores of the bit writer past its last byte.
+constexpr size_t kMaxStreamBytes = (size_t(kMaxCodesPerChunk) + 1) * 17 / 8 + 16;
+// At most kMaxCodesPerChunk entries, and no more than the chunk has bytes: a table of at least twice as many slots
+// keeps the probes short; a small chunk uses only the first slots. A slot holds the key and what the key's code
+// becomes as the next key's prefix, so that a look-up that finds its key touches one cache line (the whole table
+// takes 1 MB).
+constexpr unsigned kMinHashBits = 8;
+constexpr unsigned kMaxHashBits = 17;
+static_assert((1u << kMaxHashBits) >= 2 * kMaxCodesPerChunk);
+// The table is not cleared between chunks: every key carries the number of its chunk's round (1 to 63, in the bits
+// above the code and the byte), and a slot of another round counts as empty. No key of a round is ever removed
+// during it, so a key lies before the first slot of another round on its probe path, which ends a look-up and takes
+// the new key. After round 63 the table is cleared and the rounds begin again.
+constexpr unsigned kRoundShift = 25;
+constexpr uint32_t kRoundMask = 63u << kRoundShift;
+static_assert((uint64_t(65537) << 8 | 255) < (1u << kRoundShift));
 
-// Dictionary of (prefix code, byte) -> code, open addressing; cleared through the list of used slots.
-struct Dictionary {
-    std::vector<uint32_t> keys = std::vector<uint32_t>(kHashSize, 0);   // (prefix << 8 | byte) + 1; 0 empty
-    std::vector<uint16_t> codes = std::vector<uint16_t>(kHashSize, 0);  // code - kFirstCode
-    std::vector<uint32_t> used;
+// The coder's state of one thread, kept from chunk to chunk: the dictionary of (prefix code, byte) -> code, open
+// addressing, and the buffer the code stream is built in.
+struct Coder {
+    // Low 32 bits: the key (round << 25 | prefix << 8 | byte), 0 when never used; high 32 bits: the key's code as the
+    // next prefix (round << 25 | code << 8).
+    std::vector<uint64_t> slots = std::vector<uint64_t>(size_t(1) << kMaxHashBits);
+    std::vector<uint8_t> stream = std::vector<uint8_t>(kMaxStreamBytes);
+    uint32_t round = 0;
 
-    static uint32_t Slot(uint32_t key) { return (key * 2654435761u) >> (32 - kHashBits); }
-    uint32_t Find(uint32_t key, uint32_t* slot) const {
-        uint32_t s = Slot(key);
-        while (keys[s] != 0) {
-            if (keys[s] == key) return codes[s] + kFirstCode;
-            s = (s + 1) & (kHashSize - 1);
+    // Starts a chunk of `size` bytes: answers the number of slot bits it uses, and its round's bits.
+    unsigned Start(size_t size, uint32_t* roundBits) {
+        const size_t entries = std::min<size_t>(std::max<size_t>(size, 1), kMaxCodesPerChunk);
+        if (++round > kRoundMask >> kRoundShift) {
+            std::fill(slots.begin(), slots.end(), 0);
+            round = 1;
         }
-        *slot = s;
-        return 0;
-    }
-    void Put(uint32_t slot, uint32_t key, uint32_t code) {
-        keys[slot] = key;
-        codes[slot] = uint16_t(code - kFirstCode);
-        used.push_back(slot);
-    }
-    void Clear() {
-        for (uint32_t s : used) keys[s] = 0;
-        used.clear();
+        *roundBits = round << kRoundShift;
+        return std::clamp<unsigned>(unsigned(std::bit_width(2 * entries - 1)), kMinHashBits, kMaxHashBits);
     }
 };
 
+// Codes packed least significant bit first: each code is or-ed into a word of pending bits, the word is stored
+// whole and the pointer advances by the bytes completed; the buffer has 8 bytes of room past the last code.
 struct BitWriter {
-    std::vector<uint8_t>* out;
+    uint8_t* at;
     uint64_t bits = 0;
     unsigned count = 0;
     void Put(uint32_t code, unsigned width) {
         bits |= uint64_t(code) << count;
         count += width;
-        while (count >= 8) {
-            out->push_back(uint8_t(bits));
-            bits >>= 8;
-            count -= 8;
-        }
+        Store64(at, bits);
+        at += count >> 3;
+        bits >>= count & ~7u;
+        count &= 7;
     }
-    void Flush() {
-        if (count) out->push_back(uint8_t(bits));
-        bits = 0;
-        count = 0;
-    }
+    // The last, partial byte (already stored by Put) becomes part of the stream.
+    void Flush() { at += count != 0; }
 };
 
 void Put32(std::vector<uint8_t>* out, size_t at, uint32_t value) {
@@ -90,54 +97,168 @@ std::string Upper(const std::string& name) {
     return upper;
 }
 
+// Threads that code the chunks of large members, kept for the whole run: a thread is started once, not once per
+// round of chunks, and keeps its coder (1 MB of dictionary) from chunk to chunk. Several members may be coded at
+// once (the packer prepares members on several threads); each caller takes calls of its own batch too, so a batch
+// never waits for a free helper.
+class ChunkHelpers {
+  public:
+    static ChunkHelpers& Shared() {
+        static ChunkHelpers helpers;
+        return helpers;
+    }
+    ChunkHelpers(const ChunkHelpers&) = delete;
+    ChunkHelpers& operator=(const ChunkHelpers&) = delete;
+    ~ChunkHelpers() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        work_.notify_all();
+        for (std::thread& thread : threads_) thread.join();
+    }
+
+    // Calls task(k) for every k below `count`, on the caller and on up to `helpers` threads; returns when every call
+    // has returned.
+    void Run(size_t count, size_t helpers, const std::function<void(size_t)>& task) {
+        Batch batch{&task, count};
+        std::unique_lock lock(mutex_);
+        while (threads_.size() < helpers) {
+            try {
+                threads_.emplace_back([this] { Serve(); });
+            } catch (...) {
+                break;  // no thread to be had: the caller does the rest
+            }
+        }
+        batches_.push_back(&batch);
+        work_.notify_all();
+        while (batch.taken < batch.count) Call(&batch, &lock);
+        done_.wait(lock, [&] { return batch.finished == batch.count; });
+    }
+
+  private:
+    struct Batch {
+        const std::function<void(size_t)>* task;
+        size_t count;
+        size_t taken = 0;
+        size_t finished = 0;
+    };
+    ChunkHelpers() = default;
+
+    // Takes the batch's next call and makes it with the lock released.
+    void Call(Batch* batch, std::unique_lock<std::mutex>* lock) {
+        const size_t k = batch->taken++;
+        if (batch->taken == batch->count) batches_.erase(std::find(batches_.begin(), batches_.end(), batch));
+        lock->unlock();
+        (*batch->task)(k);
+        lock->lock();
+        if (++batch->finished == batch->count) done_.notify_all();
+    }
+    void Serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [&] { return stopping_ || !batches_.empty(); });
+            if (stopping_) return;
+            Call(batches_.front(), &lock);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable work_, done_;
+    std::vector<Batch*> batches_;  // batches with calls not yet taken
+    std::vector<std::thread> threads_;
+    bool stopping_ = false;
+};
+
+}  // namespace
+
+namespace {
+
+// Codes `size` (at least 1) bytes of `data` with a cleared table of 2^`hashBits` slots, the end code included;
+// answers the bytes consumed. `kHashBits`, when not 0, is `hashBits` known at compile time: the full table of the
+// large chunks, where a constant shift spares an instruction per byte.
+template <unsigned kHashBits>
+size_t CodeChunk(const uint8_t* data, size_t size, uint64_t* slots, unsigned hashBits, uint32_t roundBits,
+                 BitWriter* out) {
+    if constexpr (kHashBits != 0) hashBits = kHashBits;
+    const unsigned hashShift = 32 - hashBits;
+    const size_t hashMask = (size_t(1) << hashBits) - 1;
+    BitWriter writer = *out;
+    // The decoder's next code once it has read the code being written: the decoder defines an entry for every code
+    // but the first, one code later than the encoder, which defines the same number as the code written. Kept in
+    // the form a slot holds it (see Coder), ready to be stored.
+    auto held = [&](uint32_t code) { return uint64_t(code << 8 | roundBits) << 32; };
+    const uint64_t nextCode = held(kFirstCode) - held(kFirstCode - 1);
+    uint64_t next = held(kFirstCode - 1);
+    const uint64_t last = held(kFirstCode - 1 + kMaxCodesPerChunk);
+    unsigned width = 9;
+    uint64_t widthEnd = held((1u << width) - 1);
+    auto emit = [&](uint32_t prefix) {
+        writer.Put((prefix & ~kRoundMask) >> 8, width);
+        next += nextCode;
+        if (next == widthEnd) widthEnd = held((1u << ++width) - 1);
+    };
+
+    uint32_t prefix = uint32_t(data[0]) << 8 | roundBits;  // the string so far: its code, shifted, and the round
+    const uint8_t* at = data + 1;
+    const uint8_t* const end = data + size;
+    bool full = false;
+    for (; at < end; ++at) {
+        const uint32_t key = prefix | *at;
+        size_t slot = (key * 2654435761u) >> hashShift;
+        uint64_t entry = slots[slot];
+        if (uint32_t(entry) == key) [[likely]] {  // most strings are found at the first slot tried
+            prefix = uint32_t(entry >> 32);
+            continue;
+        }
+        while ((uint32_t(entry) & kRoundMask) == roundBits) {
+            slot = (slot + 1) & hashMask;
+            entry = slots[slot];
+            if (uint32_t(entry) == key) break;
+        }
+        if ((uint32_t(entry) & kRoundMask) == roundBits) {
+            prefix = uint32_t(entry >> 32);
+            continue;
+        }
+        emit(prefix);
+        if (next == last) {
+            full = true;  // the chunk ends here; *at begins the next one
+            break;
+        }
+        slots[slot] = key | next;
+        prefix = uint32_t(*at) << 8 | roundBits;
+    }
+    if (!full) emit(prefix);
+    writer.Put(kEndCode, width);
+    *out = writer;
+    return size_t(at - data);
+}
+
 }  // namespace
 
 size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* stream) {
-    thread_local Dictionary dictionary;
-    dictionary.Clear();
-    BitWriter writer{stream};
+    thread_local Coder coder;
+    uint8_t* const begin = coder.stream.data();
+    BitWriter writer{begin};
+    size_t used = 0;
     if (size == 0) {
         writer.Put(kEndCode, 9);
-        writer.Flush();
-        return 0;
+    } else {
+        uint32_t roundBits;
+        const unsigned hashBits = coder.Start(size, &roundBits);
+        uint64_t* const slots = coder.slots.data();
+        used = hashBits == kMaxHashBits ? CodeChunk<kMaxHashBits>(data, size, slots, hashBits, roundBits, &writer)
+                                        : CodeChunk<0>(data, size, slots, hashBits, roundBits, &writer);
     }
-    unsigned width = 9;
-    uint32_t decoderNext = kFirstCode;  // the decoder's next code when it reads the code being written
-    uint32_t encoderNext = kFirstCode;
-    uint32_t emitted = 0;
-    auto emit = [&](uint32_t code) {
-        writer.Put(code, width);
-        // Reading every code but the first makes the decoder define one entry.
-        if (++emitted >= 2 && ++decoderNext + 1 == (1u << width)) ++width;
-    };
-
-    uint32_t w = data[0];
-    size_t i = 1;
-    bool full = false;
-    for (; i < size; ++i) {
-        const uint32_t key = ((w << 8) | data[i]) + 1;
-        uint32_t slot = 0;
-        uint32_t found = dictionary.Find(key, &slot);
-        if (found) {
-            w = found;
-            continue;
-        }
-        emit(w);
-        if (emitted == kMaxCodesPerChunk) {
-            full = true;  // the chunk ends here; data[i] begins the next one
-            break;
-        }
-        dictionary.Put(slot, key, encoderNext++);
-        w = data[i];
-    }
-    if (!full) emit(w);
-    writer.Put(kEndCode, width);
     writer.Flush();
-    return i;
+    stream->insert(stream->end(), begin, writer.at);
+    return used;
 }
 
-void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out, int threads) {
+bool LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out, int threads,
+                     size_t limit) {
     if (chunkSize == 0) chunkSize = kDefaultChunkSize;
+    const size_t first = out->size();
     // With several threads, the next few chunks at multiples of the chunk size are coded ahead, one per thread, and
     // the member takes each one the plain walk reaches at its place. A chunk that ended early (a full code table)
     // shifts every chunk after it off those places: the rest is then coded one by one, so at most one round of
@@ -154,23 +275,13 @@ void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::
         if (placed && done / chunkSize >= aheadFirst + aheadCount && (size - done) / chunkSize >= 2) {
             aheadFirst = done / chunkSize;
             aheadCount = std::min<size_t>(ahead.size(), (size - done + chunkSize - 1) / chunkSize);
-            auto code = [&](size_t k) {
+            const std::function<void(size_t)> code = [&](size_t k) {
                 const size_t start = (aheadFirst + k) * chunkSize;
-                ahead[k] = Ahead{};
+                ahead[k].stream.clear();
                 ahead[k].used =
                     LzwEncodeChunk(data + start, std::min<size_t>(size - start, chunkSize), &ahead[k].stream);
             };
-            std::vector<std::thread> helpers;
-            for (size_t k = 1; k < aheadCount; ++k) {
-                try {
-                    helpers.emplace_back(code, k);
-                } catch (...) {
-                    aheadCount = k;
-                    break;
-                }
-            }
-            code(0);
-            for (std::thread& helper : helpers) helper.join();
+            ChunkHelpers::Shared().Run(aheadCount, size_t(threads) - 1, code);
         }
         size_t at = out->size();
         out->insert(out->end(), {0x5B, 0x2E, 0x2E, 0x5D, 0, 0, 0, 0, 0, 0, 0, 0});
@@ -185,7 +296,9 @@ void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::
         Put32(out, at + 4, uint32_t(out->size() - at - 12));
         Put32(out, at + 8, uint32_t(used));
         done += used;
+        if (out->size() - first >= limit) return false;
     }
+    return true;
 }
 
 PreparedMember PrepareMember(const std::string& name, const uint8_t* data, size_t size, PackMethod method,
@@ -194,8 +307,10 @@ PreparedMember PrepareMember(const std::string& name, const uint8_t* data, size_
     member.name = name;
     member.size = size;
     if (method == PackMethod::Lzw || method == PackMethod::Auto) {
-        LzwEncodeMember(data, size, chunkSize, &member.stored, threads);
-        if (method == PackMethod::Lzw || member.stored.size() < size) {
+        // Auto keeps the chunks only when they are smaller than the content: coding stops as soon as they are not.
+        const size_t limit = method == PackMethod::Auto ? size : SIZE_MAX;
+        if (LzwEncodeMember(data, size, chunkSize, &member.stored, threads, limit) &&
+            (method == PackMethod::Lzw || member.stored.size() < size)) {
             member.method = 1;
             return member;
         }

@@ -15,8 +15,10 @@ namespace bf {
 size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* stream);
 
 // Appends the chunks of a method-1 member ("[..]", P, U, code stream) holding `size` bytes of `data`. With more
-// than one thread the chunks are coded on that many; the bytes are the same whatever the number.
-void LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out, int threads = 1);
+// than one thread the chunks are coded on that many; the bytes are the same whatever the number. Gives up, answering
+// false with only some of the chunks appended, as soon as the chunks appended take `limit` bytes or more.
+bool LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out, int threads = 1,
+                     size_t limit = SIZE_MAX);
 
 enum class PackMethod { Store, Lzw, Scramble, Auto };
 

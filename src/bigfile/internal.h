@@ -84,5 +84,8 @@ inline uint32_t Load32(const uint8_t* p) {
 inline uint64_t Load64(const uint8_t* p) {
     return uint64_t(Load32(p)) | uint64_t(Load32(p + 4)) << 32;
 }
+inline void Store64(uint8_t* p, uint64_t value) {
+    for (int i = 0; i < 8; ++i) p[i] = uint8_t(value >> (8 * i));
+}
 
 }  // namespace bf

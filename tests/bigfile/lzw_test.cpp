@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bigfile/bigfile.h"
@@ -173,6 +174,36 @@ TEST(LzwEncode, StreamsDecodeToTheirInput) {
     }
 }
 
+// The coder keeps its dictionary from chunk to chunk on a thread without clearing it: chunks of mixed sizes, many
+// more than the rounds it counts before it clears, each come out as they do on a fresh thread and decode.
+TEST(LzwEncode, ChunksAfterManyOthersAreTheSameAsOnAFreshThread) {
+    std::mt19937 rng(9);
+    std::string text;
+    while (text.size() < 400000) text += "token" + std::to_string(rng() % 3000) + (rng() % 7 ? " " : "\n");
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    std::vector<std::pair<size_t, size_t>> chunks;  // start, size
+    for (int i = 0; i < 150; ++i) {
+        const size_t size = i % 5 == 0 ? 100000 : size_t(1 + rng() % 3000);
+        chunks.push_back({rng() % (text.size() - size), size});
+    }
+    std::vector<std::vector<uint8_t>> here(chunks.size()), fresh(chunks.size());
+    std::vector<size_t> usedHere(chunks.size()), usedFresh(chunks.size());
+    for (size_t i = 0; i < chunks.size(); ++i)
+        usedHere[i] = bf::LzwEncodeChunk(bytes + chunks[i].first, chunks[i].second, &here[i]);
+    for (size_t i = 0; i < chunks.size(); ++i)
+        std::thread([&, i] {
+            usedFresh[i] = bf::LzwEncodeChunk(bytes + chunks[i].first, chunks[i].second, &fresh[i]);
+        }).join();
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        ASSERT_EQ(usedHere[i], chunks[i].second) << i;
+        EXPECT_EQ(usedFresh[i], usedHere[i]) << i;
+        EXPECT_TRUE(here[i] == fresh[i]) << "chunk " << i;
+        Decoded d = Decode(here[i], uint32_t(usedHere[i]));
+        ASSERT_TRUE(d.ok) << i << d.printed;
+        EXPECT_TRUE(d.output == text.substr(chunks[i].first, chunks[i].second)) << i;
+    }
+}
+
 TEST(LzwEncode, ChunkEndsBeforeTheDecoderTableOverflows) {
     // Incompressible bytes define an entry per code: a 1 MB chunk must stop early, at the table's limit.
     std::mt19937 rng(11);
@@ -204,6 +235,54 @@ TEST(LzwEncode, MemberIsTheSameOnAnyNumberOfThreads) {
         std::vector<uint8_t> many;
         bf::LzwEncodeMember(data.data(), data.size(), 65536, &many, threads);
         EXPECT_TRUE(many == one) << threads << " threads";
+    }
+}
+
+// Members coded at once on several threads (as the packer prepares them) share the chunk helpers: each comes out
+// as it does alone.
+TEST(LzwEncode, MembersCodedAtOnceAreEachTheSameAsAlone) {
+    std::vector<std::vector<uint8_t>> members(4), alone(4), together(4);
+    for (size_t m = 0; m < members.size(); ++m) {
+        std::mt19937 rng(uint32_t(20 + m));
+        for (int i = 0; members[m].size() < 400000; ++i) {
+            const std::string line = "member " + std::to_string(m) + " line " + std::to_string(rng() % 4000) + "\n";
+            members[m].insert(members[m].end(), line.begin(), line.end());
+        }
+        bf::LzwEncodeMember(members[m].data(), members[m].size(), 32768, &alone[m], 1);
+    }
+    std::vector<std::thread> threads;
+    for (size_t m = 0; m < members.size(); ++m)
+        threads.emplace_back(
+            [&, m] { bf::LzwEncodeMember(members[m].data(), members[m].size(), 32768, &together[m], 3); });
+    for (std::thread& thread : threads) thread.join();
+    for (size_t m = 0; m < members.size(); ++m) EXPECT_TRUE(together[m] == alone[m]) << "member " << m;
+}
+
+// A member coded with a limit (what the automatic method does: chunks only when smaller than the content) gives up
+// once its chunks reach the limit, and is otherwise the same as one coded without.
+TEST(LzwEncode, MemberGivesUpOnlyOnceItsChunksReachTheLimit) {
+    std::mt19937 rng(7);
+    std::vector<uint8_t> noise(300000), text;
+    for (auto& b : noise) b = uint8_t(rng());
+    for (int i = 0; text.size() < 300000; ++i) {
+        const std::string line = "entry " + std::to_string(i % 311) + "\n";
+        text.insert(text.end(), line.begin(), line.end());
+    }
+    for (int threads : {1, 2}) {
+        std::vector<uint8_t> limited, whole;
+        EXPECT_FALSE(bf::LzwEncodeMember(noise.data(), noise.size(), 65536, &limited, threads, noise.size()));
+        EXPECT_TRUE(bf::LzwEncodeMember(noise.data(), noise.size(), 65536, &whole, threads));
+        EXPECT_GE(limited.size(), noise.size()) << threads;
+        EXPECT_LE(limited.size(), whole.size()) << threads;
+
+        limited.clear();
+        whole.clear();
+        EXPECT_TRUE(bf::LzwEncodeMember(text.data(), text.size(), 65536, &limited, threads, text.size()));
+        EXPECT_TRUE(bf::LzwEncodeMember(text.data(), text.size(), 65536, &whole, threads));
+        EXPECT_TRUE(limited == whole) << threads;
+        // A limit the whole member reaches exactly still counts as reached.
+        std::vector<uint8_t> exact;
+        EXPECT_FALSE(bf::LzwEncodeMember(text.data(), text.size(), 65536, &exact, threads, whole.size()));
     }
 }
 
