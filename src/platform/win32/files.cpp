@@ -40,6 +40,14 @@ FindData FromFound(const WIN32_FIND_DATAA& found) {
     return data;
 }
 
+// A read-only file is never written, replaced or truncated. The system refuses that itself; Wine run by a superuser
+// does not, so the attribute is checked here as well.
+bool IsReadOnlyFile(const char* path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+           !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool IsDriveRoot(const std::string& fullPath) {
     return fullPath.size() == 3 && fullPath[1] == ':';
 }
@@ -67,7 +75,7 @@ Handle FileOpen(const char* winPath, OpenMode mode, bool sequential) {
     switch (mode) {
         case OpenMode::Read:
             access = GENERIC_READ;
-            share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+            share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;  // as on other hosts: deletable while read
             break;
         case OpenMode::ReadWrite:
             break;
@@ -76,6 +84,7 @@ Handle FileOpen(const char* winPath, OpenMode mode, bool sequential) {
             break;
     }
     const QuietErrors quiet;
+    if (mode != OpenMode::Read && IsReadOnlyFile(winPath)) return kNoHandle;
     auto file = std::make_shared<OpenFile>();
     file->handle = CreateFileA(winPath, access, share, nullptr, disposition,
                                FILE_ATTRIBUTE_NORMAL | (sequential ? FILE_FLAG_SEQUENTIAL_SCAN : 0), nullptr);
@@ -141,18 +150,19 @@ bool FileClose(Handle handle) {
 
 Result FileDelete(const char* winPath) {
     if (!winPath || !*winPath) return Result::Failed;
+    if (IsReadOnlyFile(winPath)) return Result::Failed;
     if (DeleteFileA(winPath)) return Result::Ok;
     // A missing file is told apart from a missing folder on its way.
     return GetLastError() == ERROR_FILE_NOT_FOUND ? Result::NotFound : Result::Failed;
 }
 
 bool FileMove(const char* from, const char* to) {
-    if (!from || !to || !*from || !*to) return false;
+    if (!from || !to || !*from || !*to || IsReadOnlyFile(to)) return false;
     return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
 }
 
 bool FileCopy(const char* from, const char* to, bool failIfExists) {
-    if (!from || !to || !*from || !*to) return false;
+    if (!from || !to || !*from || !*to || IsReadOnlyFile(to)) return false;
     return CopyFileA(from, to, failIfExists) != 0;
 }
 
