@@ -72,8 +72,9 @@ TEST(PlatformBehaviour, GivesTheFullFormOfPaths) {
     ASSERT_TRUE(plat::SetCurrentDirectory(before.c_str()));
 
     // A file is found by its path in any case.
-    testsupport::WriteFile(plat::FullPath((folder + "\\Data.TXT").c_str()), "x");
     std::string host;
+    ASSERT_TRUE(plat::ResolvePath((folder + "\\Data.TXT").c_str(), &host));
+    testsupport::WriteFile(host, "x");
     ASSERT_TRUE(plat::ResolvePath((folder + "\\DATA.txt").c_str(), &host));
     EXPECT_TRUE(fs::exists(host));
 }
