@@ -18,6 +18,39 @@ namespace {
 
 // Compressed pictures larger than this are refused before they are read into memory.
 constexpr int64_t kMaxFileBytes = 64LL * 1024 * 1024;
+// Real progressive pictures have a few dozen scans at most. Each scan is decoded over the whole picture, so a small
+// file that repeats scans thousands of times would keep the decoder busy for minutes; such files are refused.
+constexpr int kMaxScans = 100;
+
+// Counts the scans by walking the markers: segments carry their length, and the coded data after a scan's header
+// runs to the next marker (0xFF followed by anything but a stuffed zero or a restart marker).
+int CountScans(const std::vector<uint8_t>& bytes) {
+    const size_t size = bytes.size();
+    int scans = 0;
+    size_t at = 2;  // after the start-of-image marker
+    while (at + 1 < size) {
+        if (bytes[at] != 0xFF) return scans;  // damaged: the decoder will say so
+        const uint8_t marker = bytes[at + 1];
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0xD9) break;  // end of image
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        if (at + 3 >= size) break;
+        const size_t length = size_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        at += 2 + length;
+        if (marker != 0xDA) continue;
+        if (++scans > kMaxScans) return scans;
+        while (at + 1 < size &&
+               !(bytes[at] == 0xFF && bytes[at + 1] != 0 && !(bytes[at + 1] >= 0xD0 && bytes[at + 1] <= 0xD7)))
+            ++at;
+    }
+    return scans;
+}
 
 template <typename T>
 struct ComPtr {
@@ -65,6 +98,12 @@ int JpegLoad(const char* fileName, GUIB_Image* image) {
     if (!fileName) return 0;
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(fileName, &bytes)) return 0;
+    if (bytes.size() < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8 || CountScans(bytes) > kMaxScans) return 0;
+    // A file that ends early gets the end-of-image marker it lacks, so the picture decodes as far as it goes.
+    if (bytes[bytes.size() - 2] != 0xFF || bytes[bytes.size() - 1] != 0xD9) {
+        bytes.push_back(0xFF);
+        bytes.push_back(0xD9);
+    }
 
     const ComScope com;
     ComPtr<IWICImagingFactory> factory;
@@ -82,18 +121,27 @@ int JpegLoad(const char* fileName, GUIB_Image* image) {
         FAILED(decoder->GetContainerFormat(&container)) || container != GUID_ContainerFormatJpeg ||
         FAILED(decoder->GetFrame(0, &frame)) || FAILED(frame->GetSize(&width, &height)))
         return 0;
-    // Greyscale and other colour spaces come out as red, green, blue too; the component delivers blue first.
+    // Greyscale and other colour spaces come out as red, green, blue too. Every source converts to 32-bit blue,
+    // green, red, unused (not every system converts greyscale to 24 bits); the rows are taken one at a time.
     if (FAILED(factory->CreateFormatConverter(&converter)) ||
-        FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
+        FAILED(converter->Initialize(frame.p, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
                                      WICBitmapPaletteTypeCustom)))
         return 0;
     if (!AllocImage(image, width, height, 3)) return 0;
     if (image->dataSize == 0) return 1;
-    const UINT rowBytes = width * 3;
-    if (FAILED(converter->CopyPixels(nullptr, rowBytes, image->dataSize, image->pixels))) {
-        ImageFree(image);
-        return 0;
+    std::vector<uint8_t> row(size_t(width) * 4);
+    for (UINT y = 0; y < height; ++y) {
+        const WICRect rect{0, INT(y), INT(width), 1};
+        if (FAILED(converter->CopyPixels(&rect, UINT(row.size()), UINT(row.size()), row.data()))) {
+            ImageFree(image);
+            return 0;
+        }
+        uint8_t* out = image->pixels + size_t(y) * width * 3;
+        for (UINT x = 0; x < width; ++x, out += 3) {
+            out[0] = row[size_t(x) * 4 + 2];
+            out[1] = row[size_t(x) * 4 + 1];
+            out[2] = row[size_t(x) * 4 + 0];
+        }
     }
-    for (uint8_t* p = image->pixels; p < image->pixels + image->dataSize; p += 3) std::swap(p[0], p[2]);
     return 1;
 }
