@@ -252,7 +252,6 @@ TEST_F(CopyTest, WriteFailureEndsTheCopyWithStatusThree) {
     }
 }
 
-
 // A cancel that comes before the worker runs is kept: the worker starts, sees it and makes nothing.
 TEST_F(CopyTest, AbortSetBeforeTheWorkerStartsCopiesNothing) {
     testsupport::WriteFile(media_ + "/first.dat", "first");

@@ -138,13 +138,19 @@ std::map<std::string, std::string> LinkFields(const std::string& linkHostPath, s
             if (result == S_OK && text[0]) fields[name] = text;
         };
         text[0] = 0;
-        put("Local path", link->GetPath(text, MAX_PATH, nullptr, SLGP_RAWPATH));
+        WIN32_FIND_DATAA target{};
+        put("Local path", link->GetPath(text, MAX_PATH, &target, SLGP_RAWPATH));
+        fields["File size"] = std::to_string(target.nFileSizeLow) + " bytes";
+        char attributes[16];
+        snprintf(attributes, sizeof attributes, "0x%08lx", static_cast<unsigned long>(target.dwFileAttributes));
+        fields["File attribute flags"] = attributes;
         text[0] = 0;
         put("Working directory", link->GetWorkingDirectory(text, MAX_PATH));
         text[0] = 0;
         put("Command line arguments", link->GetArguments(text, INFOTIPSIZE));
         text[0] = 0;
         put("Icon location", link->GetIconLocation(text, MAX_PATH, &icon));
+        if (fields.count("Icon location")) fields["Icon index"] = std::to_string(icon);
         text[0] = 0;
         if (link->GetDescription(text, INFOTIPSIZE) == S_OK && text[0]) {
             // lnkinfo prints the description in UTF-8.
@@ -156,8 +162,9 @@ std::map<std::string, std::string> LinkFields(const std::string& linkHostPath, s
         }
         const auto local = fields.find("Local path");
         if (local != fields.end() && local->second.size() >= 3 && local->second[1] == ':') {
-            static const char* const kTypes[] = {"Unknown (0)", "No root directory (1)", "Removable (2)", "Fixed (3)",
-                                                 "Remote (4)",  "CDROM (5)",             "RAM disk (6)"};
+            static const char* const kTypes[] = {
+                "Unknown (0)", "No root directory (1)", "Removable (2)", "Fixed (3)", "Remote (4)",
+                "CDROM (5)",   "RAM disk (6)"};
             const UINT type = GetDriveTypeA(local->second.substr(0, 3).c_str());
             if (type < 7) fields["Drive type"] = kTypes[type];
         }

@@ -90,7 +90,7 @@ class RemoveTest : public EngineTest {
         std::vector<std::string> entries;
         if (!fs::exists(root)) return entries;
         for (const auto& entry : fs::recursive_directory_iterator(root))
-            entries.push_back(fs::relative(entry.path(), root).string());
+            entries.push_back(fs::relative(entry.path(), root).generic_string());
         std::sort(entries.begin(), entries.end());
         return entries;
     }
@@ -208,6 +208,7 @@ TEST_F(RemoveTest, SystemFoldersSurviveWhateverTheSpellingOfTheGamePath) {
     }
 }
 
+#ifndef _WIN32  // (Windows names cannot hold a backslash)
 // A host name holding a backslash would read as several components in a Windows path ("..\\.." climbs out of the
 // folder): such an entry is left where it is, and nothing outside the folder is touched.
 TEST_F(RemoveTest, NamesWithBackslashesNeverLeadOutOfTheFolder) {
@@ -222,6 +223,7 @@ TEST_F(RemoveTest, NamesWithBackslashesNeverLeadOutOfTheFolder) {
     EXPECT_EQ(testsupport::ReadFile(other), "keep");
     EXPECT_EQ(Tree(f), (std::vector<std::string>{"..\\..", "..\\../inside.txt", "..\\Other Game\\keep.txt"}));
 }
+#endif
 
 // Symbolic links inside the folder are removed themselves; the trees they point at are untouched, also when the
 // folder given is itself a link. Folders whose names begin with a dot go like any other.
@@ -286,8 +288,8 @@ std::map<std::string, std::string> PrefixFiles() {
     std::map<std::string, std::string> files;
 #ifdef _WIN32
     const std::string scratch = fs::path(testsupport::ScratchRoot()).lexically_normal().string();
-    for (plat::Folder folder : {plat::Folder::Desktop, plat::Folder::Programs, plat::Folder::ProgramFiles,
-                                plat::Folder::Temp}) {
+    for (plat::Folder folder :
+         {plat::Folder::Desktop, plat::Folder::Programs, plat::Folder::ProgramFiles, plat::Folder::Temp}) {
         const std::string root = plat::SpecialFolder(folder);
         for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
             const std::string path = it->path().lexically_normal().string();
