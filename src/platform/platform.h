@@ -199,6 +199,10 @@ void CrashCloseInstanceLock(Handle lock);
 struct Thread;
 Thread* StartThread(std::function<void()> body);
 void JoinThread(Thread* thread);
+// Runs cleanup(data) on the calling thread when it ends (the last registered first), however the thread was
+// started: for state a thread keeps for itself. Thread-local objects with destructors are not safe for that on
+// every system (mingw's runtime may free their storage before running them).
+void AtThreadExit(void (*cleanup)(void*), void* data);
 
 struct LocalTime {
     int year, month, day, hour, minute, second, milliseconds;

@@ -1,6 +1,8 @@
 // Threads, time, the idle wait and deletion at restart.
 #include <new>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/win32/internal.h"
 #include "platform/window.h"
@@ -24,6 +26,41 @@ Thread* StartThread(std::function<void()> body) {
         return nullptr;
     }
     return started;
+}
+
+namespace {
+
+using ExitCleanups = std::vector<std::pair<void (*)(void*), void*>>;
+
+// The system calls this with the thread's list as the thread ends (fiber-local storage, which mingw's runtime
+// does not touch, unlike its thread-local variables).
+void WINAPI RunExitCleanups(void* list) {
+    auto* cleanups = static_cast<ExitCleanups*>(list);
+    if (!cleanups) return;
+    while (!cleanups->empty()) {
+        const auto [cleanup, data] = cleanups->back();
+        cleanups->pop_back();
+        cleanup(data);
+    }
+    delete cleanups;
+}
+
+DWORD ExitCleanupSlot() {
+    static const DWORD slot = FlsAlloc(RunExitCleanups);
+    return slot;
+}
+
+}  // namespace
+
+void AtThreadExit(void (*cleanup)(void*), void* data) {
+    const DWORD slot = ExitCleanupSlot();
+    if (!cleanup || slot == FLS_OUT_OF_INDEXES) return;
+    auto* cleanups = static_cast<ExitCleanups*>(FlsGetValue(slot));
+    if (!cleanups) {
+        cleanups = new ExitCleanups;
+        FlsSetValue(slot, cleanups);
+    }
+    cleanups->emplace_back(cleanup, data);
 }
 
 void JoinThread(Thread* thread) {
