@@ -57,9 +57,9 @@ cleanup() {
   rm -rf "$prefix"
 }
 trap cleanup EXIT
-"$wine_loader" wineboot -i >/dev/null 2>&1
-# One server for the whole run, not one per test program.
+# One server for the whole run (the prefix's set-up included), not one per test program.
 "$wine_server" -p
+"$wine_loader" wineboot -i >/dev/null 2>&1
 # The registry is the machine's, shared by every test program: the programs run one at a time.
 (cd build-win64 && ctest -j1 --output-on-failure --timeout 600)
 echo "== Windows builds and tests passed"

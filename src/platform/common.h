@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -50,5 +53,20 @@ inline char FoldAscii(char c) {
 }
 // The order the system lists a folder in: by name, upper-cased.
 bool ListedBefore(const FindData& a, const FindData& b);
+// Splits a folder search's pattern into the folder part (up to its last separator, or "X:", or empty for the
+// current folder) and the mask after it.
+void SplitSearchPattern(const std::string& pattern, std::string* folder, std::string* mask);
+
+// Cleanups registered for a thread's end (see AtThreadExit); Run takes them last first.
+struct ThreadExitCleanups {
+    std::vector<std::pair<void (*)(void*), void*>> cleanups;
+    void Run() {
+        while (!cleanups.empty()) {
+            const auto [cleanup, data] = cleanups.back();
+            cleanups.pop_back();
+            cleanup(data);
+        }
+    }
+};
 
 }  // namespace plat

@@ -60,6 +60,20 @@ bool ListedBefore(const FindData& a, const FindData& b) {
     return a.name < b.name;
 }
 
+void SplitSearchPattern(const std::string& pattern, std::string* folder, std::string* mask) {
+    const size_t separator = pattern.find_last_of("\\/");
+    if (separator != std::string::npos) {
+        *folder = pattern.substr(0, separator + 1);
+        *mask = pattern.substr(separator + 1);
+    } else if (pattern.size() >= 2 && pattern[1] == ':') {
+        *folder = pattern.substr(0, 2);
+        *mask = pattern.substr(2);
+    } else {
+        folder->clear();
+        *mask = pattern;
+    }
+}
+
 bool WildcardMatchSystem(const char* name, const char* pattern) {
     if (!name || !pattern) return false;
     const std::vector<int> mask = SystemMask(pattern);

@@ -41,19 +41,9 @@ using namespace posix;
 
 Handle FindFirst(const char* winPattern, FindData* data) {
     if (!winPattern || !*winPattern || !data) return kNoHandle;
-    const std::string pattern = winPattern;
-    const size_t separator = pattern.find_last_of("\\/");
     std::string folder, mask;
-    if (separator != std::string::npos) {
-        folder = pattern.substr(0, separator + 1);
-        mask = pattern.substr(separator + 1);
-    } else if (pattern.size() >= 2 && pattern[1] == ':') {
-        folder = pattern.substr(0, 2);
-        mask = pattern.substr(2);
-    } else {
-        folder.assign(1, '.');  // (not a literal: g++ 12 warns falsely on short literal assigns here)
-        mask = pattern;
-    }
+    SplitSearchPattern(winPattern, &folder, &mask);
+    if (folder.empty()) folder.assign(1, '.');  // (not a literal: g++ 12 warns falsely on short literal assigns here)
     if (mask.empty()) return kNoHandle;
     std::string host;
     if (!ResolvePath(folder.c_str(), &host)) return kNoHandle;

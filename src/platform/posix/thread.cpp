@@ -29,15 +29,8 @@ Thread* StartThread(std::function<void()> body) {
 
 namespace {
 
-struct ExitCleanups {
-    std::vector<std::pair<void (*)(void*), void*>> cleanups;
-    ~ExitCleanups() {
-        while (!cleanups.empty()) {
-            const auto [cleanup, data] = cleanups.back();
-            cleanups.pop_back();
-            cleanup(data);
-        }
-    }
+struct ExitCleanups : ThreadExitCleanups {
+    ~ExitCleanups() { Run(); }
 };
 thread_local ExitCleanups t_exitCleanups;
 

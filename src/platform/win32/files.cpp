@@ -221,19 +221,9 @@ bool SetAttributes(const char* winPath, uint32_t attributes) {
 
 Handle FindFirst(const char* winPattern, FindData* data) {
     if (!winPattern || !*winPattern || !data) return kNoHandle;
-    const std::string pattern = winPattern;
-    const size_t separator = pattern.find_last_of("\\/");
     std::string folder, mask;
-    if (separator != std::string::npos) {
-        folder = pattern.substr(0, separator + 1);
-        mask = pattern.substr(separator + 1);
-    } else if (pattern.size() >= 2 && pattern[1] == ':') {
-        folder = pattern.substr(0, 2);
-        mask = pattern.substr(2);
-    } else {
-        folder = ".\\";
-        mask = pattern;
-    }
+    SplitSearchPattern(winPattern, &folder, &mask);
+    if (folder.empty()) folder = ".\\";
     if (mask.empty()) return kNoHandle;
     // The folder is listed whole and matched here, so that every backend applies the same rules (the system would
     // also match the short 8.3 names).

@@ -30,18 +30,14 @@ Thread* StartThread(std::function<void()> body) {
 
 namespace {
 
-using ExitCleanups = std::vector<std::pair<void (*)(void*), void*>>;
+using ExitCleanups = ThreadExitCleanups;
 
 // The system calls this with the thread's list as the thread ends (fiber-local storage, which mingw's runtime
 // does not touch, unlike its thread-local variables).
 void WINAPI RunExitCleanups(void* list) {
     auto* cleanups = static_cast<ExitCleanups*>(list);
     if (!cleanups) return;
-    while (!cleanups->empty()) {
-        const auto [cleanup, data] = cleanups->back();
-        cleanups->pop_back();
-        cleanup(data);
-    }
+    cleanups->Run();
     delete cleanups;
 }
 
@@ -60,7 +56,7 @@ void AtThreadExit(void (*cleanup)(void*), void* data) {
         cleanups = new ExitCleanups;
         FlsSetValue(slot, cleanups);
     }
-    cleanups->emplace_back(cleanup, data);
+    cleanups->cleanups.emplace_back(cleanup, data);
 }
 
 void JoinThread(Thread* thread) {
