@@ -46,7 +46,7 @@ wine_server=/usr/lib/wine/wineserver
 prefix=$(mktemp -d /tmp/setup-wine-XXXXXX)
 # A home of its own: Wine links the prefix's Desktop and Documents to the home folder, and the tests write links
 # there. No desktop integration either.
-mkdir -p "$prefix/home"
+mkdir -p "$prefix/home" "$prefix/wine"
 export HOME=$prefix/home WINEPREFIX=$prefix/wine WINEARCH=win64 WINEDEBUG=-all
 unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DESKTOP_DIR DISPLAY WAYLAND_DISPLAY
 # No Mono or Gecko installers and no desktop entries for the links the tests make.
