@@ -193,7 +193,9 @@ TEST_F(RecordsTest, EachCombinationWritesExactlyItsEntriesAndLinks) {
 #ifdef _WIN32
             // Not yet the same on Windows: the shell's link object takes a web address for a file path and stores
             // it below the current folder. Such links need another form there (open).
-            if (want.target.find("://") == std::string::npos) EXPECT_EQ(fields["Local path"], want.target) << raw;
+            if (want.target.find("://") == std::string::npos) {
+                EXPECT_EQ(fields["Local path"], want.target) << raw;
+            }
 #else
             EXPECT_EQ(fields["Local path"], want.target) << raw;
 #endif
