@@ -34,16 +34,25 @@ function(setup_tool name)
   target_link_libraries(${name} PRIVATE ${ARGN})
 endfunction()
 
-# setup_test(NAME LIBS...): a GoogleTest program of every .cpp in the current folder, registered with CTest.
+# setup_test(NAME LIBS... [LINUX_ONLY FILES...]): a GoogleTest program of every .cpp in the current folder,
+# registered with CTest. The files named after LINUX_ONLY (tests of the Linux tools and of the Wine-style prefix)
+# are left out of Windows builds.
 function(setup_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LINUX_ONLY")
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    foreach(file ${arg_LINUX_ONLY})
+      list(REMOVE_ITEM sources ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+    endforeach()
+  endif()
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${SETUP_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARGN} testsupport GTest::gtest GTest::gmock Threads::Threads)
+  target_link_libraries(${name} PRIVATE ${arg_UNPARSED_ARGUMENTS} testsupport GTest::gtest GTest::gmock
+    Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "SETUP_BUILD_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xdotool liblnk-utils imagemagick x11-apps
   wine wine64
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
 )
 if [ "${1:-}" = "--no-test" ]; then
   packages=(cmake g++ pkg-config make libsdl2-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev

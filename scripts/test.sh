@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Release build users and packagers make, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a bounded time. Every build here treats
-# warnings as errors.
+# AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a bounded time, and the Windows programs
+# (64-bit and 32-bit, with the 64-bit unit tests under Wine). Every build here treats warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/deps.sh
@@ -42,4 +42,5 @@ if ls tests/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     fi
   done
 fi
+./scripts/windows.sh
 echo "== all tests passed"

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -403,8 +404,11 @@ bool ArchiveWriter::Finish(std::string* error) {
     ok = (std::fflush(file_) == 0) && ok;
     ok = (std::fclose(file_) == 0) && ok;
     file_ = nullptr;
-    if (!ok || std::rename(partial_.c_str(), path_.c_str()) != 0) {
-        *error = "cannot write " + path_ + ": " + std::strerror(errno);
+    // The finished archive replaces an older one of that name at once (std::rename would refuse that on Windows).
+    std::error_code renamed;
+    if (ok) std::filesystem::rename(partial_, path_, renamed);
+    if (!ok || renamed) {
+        *error = "cannot write " + path_ + ": " + (renamed ? renamed.message() : std::string(std::strerror(errno)));
         std::remove(partial_.c_str());
         return false;
     }

@@ -118,14 +118,14 @@ enum : uint32_t {
                                 // when deleting
 };
 constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
-uint32_t GetAttributes(const char* winPath);  // kInvalidAttributes when missing
+uint32_t GetAttributes(const char* winPath);                   // kInvalidAttributes when missing
 bool SetAttributes(const char* winPath, uint32_t attributes);  // honours kAttrReadOnly
 
 struct FindData {
     std::string name;     // the entry's name, no folder
     uint32_t attributes;  // as GetAttributes
     uint64_t size;
-    uint64_t writeTime;   // Unix seconds
+    uint64_t writeTime;  // Unix seconds
 };
 // Folder search by a Windows pattern in the last component ("C:\Games\*.*"), with the Windows wildcard rules.
 // Like the system, "." and ".." are reported for folders other than drive roots. kNoHandle when nothing matches.
@@ -199,6 +199,10 @@ void CrashCloseInstanceLock(Handle lock);
 struct Thread;
 Thread* StartThread(std::function<void()> body);
 void JoinThread(Thread* thread);
+// Runs cleanup(data) on the calling thread when it ends (the last registered first), however the thread was
+// started: for state a thread keeps for itself. Thread-local objects with destructors are not safe for that on
+// every system (mingw's runtime may free their storage before running them).
+void AtThreadExit(void (*cleanup)(void*), void* data);
 
 struct LocalTime {
     int year, month, day, hour, minute, second, milliseconds;

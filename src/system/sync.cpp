@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/platform.h"
 #include "system/system.h"
 
 namespace {
@@ -80,9 +81,9 @@ int iRemove(SysHandle handle, Kind kind) {
 
 // Mutexes held by the current thread; when the thread ends, the ones it still holds become abandoned.
 struct HeldMutexes {
+    std::thread::id self = std::this_thread::get_id();
     std::vector<std::weak_ptr<MutexObject>> held;
     ~HeldMutexes() {
-        const auto self = std::this_thread::get_id();
         for (auto& weak : held) {
             auto mutex = weak.lock();
             if (!mutex) continue;
@@ -96,14 +97,23 @@ struct HeldMutexes {
     }
 };
 
-thread_local HeldMutexes t_held;
+// Made on the thread's first mutex and given back by the platform as the thread ends.
+thread_local HeldMutexes* t_held = nullptr;
+
+HeldMutexes& iHeld() {
+    if (!t_held) {
+        t_held = new HeldMutexes;
+        plat::AtThreadExit([](void* held) { delete static_cast<HeldMutexes*>(held); }, t_held);
+    }
+    return *t_held;
+}
 
 void iNoteHeld(const std::shared_ptr<MutexObject>& mutex) {
-    t_held.held.push_back(mutex);
+    iHeld().held.push_back(mutex);
 }
 
 void iNoteReleased(const MutexObject* mutex) {
-    auto& held = t_held.held;
+    auto& held = iHeld().held;
     for (size_t i = 0; i < held.size(); ++i) {
         auto strong = held[i].lock();
         if (!strong || strong.get() == mutex) {

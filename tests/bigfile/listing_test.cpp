@@ -113,6 +113,8 @@ TEST_F(BigFileTest, RecursiveFolderScanPutsSubfoldersFirstWithThePatternsPrefix)
     EXPECT_TRUE(List("nowhere\\*.*", 1).empty());
 }
 
+#ifndef _WIN32
+// (Folder links are made with the Linux host's own calls; the C++ library of the Windows build cannot make them.)
 // A medium may hold links to folders: the files below them are listed like any others, and links that lead back
 // to a folder being listed (itself, its parent) end the walk there instead of repeating it deeper and deeper.
 TEST_F(BigFileTest, RecursiveFolderScanEntersFolderLinksAndStopsAtLoops) {
@@ -153,6 +155,7 @@ TEST_F(BigFileTest, RecursiveFolderScanOverAMazeOfLinksStaysBounded) {
     EXPECT_EQ(listed.front(), deepest + "F.TXT");
     EXPECT_EQ(listed.back(), "M\\L0\\F.TXT");
 }
+#endif
 
 TEST_F(BigFileTest, ListsFolder1AndFolder2) {
     testsupport::WriteFile(dir + "/one/Languages/eng.txt", "1");

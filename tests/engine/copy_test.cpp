@@ -1,8 +1,5 @@
 // Copy lists and the copy worker: lower-case destination trees from plain folders and archives, block
 // boundaries, failures, cancelling and empty lists; temporary copies and programs run from the archive.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -160,12 +157,8 @@ TEST_F(CopyTest, DestinationLeavingTheFolderFailsTheCopy) {
 TEST_F(CopyTest, AbortMidCopyLeavesStatusOneAndStopsAfterTheCurrentBlock) {
     const uint32_t bigSize = 256u << 20;  // sparse on disk: reading it costs no disk time
     const std::string bigHost = media_ + "/big.dat";
-    {
-        const int fd = open(bigHost.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, bigSize), 0);
-        close(fd);
-    }
+    testsupport::WriteFile(bigHost, "");
+    fs::resize_file(bigHost, bigSize);
     testsupport::WriteFile(media_ + "/after.dat", "after");
     KeyedList* list = nullptr;
     ASSERT_EQ(BuildFileList("Nothing", &list, nullptr), 1);
@@ -209,12 +202,8 @@ TEST_F(CopyTest, AbortMidCopyLeavesStatusOneAndStopsAfterTheCurrentBlock) {
 // disk is full part-way through (the destination is the full device). The sources after it are not even opened.
 TEST_F(CopyTest, WriteFailureEndsTheCopyWithStatusThree) {
     const uint32_t bigSize = 16u << 20;
-    {
-        const int fd = open((media_ + "/big.dat").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, bigSize), 0);
-        close(fd);
-    }
+    testsupport::WriteFile(media_ + "/big.dat", "");
+    fs::resize_file(media_ + "/big.dat", bigSize);
     testsupport::WriteFile(media_ + "/after.dat", "after");
     struct Case {
         const char* what;
@@ -227,12 +216,14 @@ TEST_F(CopyTest, WriteFailureEndsTheCopyWithStatusThree) {
              fs::create_directories(folder);
              testsupport::WriteFile(folder + "/sub", "not a folder");
          }},
+#ifndef _WIN32  // (the Linux host's full device stands for a full disk)
         {"disk full", "C:\\Games\\Full",
          [](const std::string& folder) {
              fs::create_directories(folder + "/sub");
              fs::remove(folder + "/sub/big.dat");
              fs::create_symlink("/dev/full", folder + "/sub/big.dat");
          }},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -260,7 +251,6 @@ TEST_F(CopyTest, WriteFailureEndsTheCopyWithStatusThree) {
         EXPECT_EQ(gPrompts, 0) << "the worker went on opening sources after the copy had failed";
     }
 }
-
 
 // A cancel that comes before the worker runs is kept: the worker starts, sees it and makes nothing.
 TEST_F(CopyTest, AbortSetBeforeTheWorkerStartsCopiesNothing) {
@@ -299,6 +289,8 @@ TEST_F(CopyTest, CopyToTempPlacesTheFileByNameAndCopyOutReportsMissingSources) {
     EXPECT_FALSE(fs::exists(Host("C:\\never.txt")));
 }
 
+#ifndef _WIN32
+// (Linux: the programs are shell scripts. On Windows, programs are started as process_test shows.)
 // A script in the setup archive is extracted with the other files of its folder into the temporary folder, run
 // there, waited for, and the temporary copies go when the delete-on-exit list is destroyed at shut-down.
 TEST_F(CopyTest, RunFromArchiveRunsProgramInItsWorkingFolderAndCopiesGoAtShutDown) {
@@ -339,6 +331,8 @@ TEST_F(CopyTest, RunFromArchiveRunsProgramInItsWorkingFolderAndCopiesGoAtShutDow
     for (const char* name : {"RUN.SH", "DATA.TXT", "solo.sh"}) EXPECT_FALSE(fs::exists(temp + "/" + name)) << name;
 }
 
+#endif
+
 TEST_F(CopyTest, RunFromArchiveWithoutTheProgramInTheListingAnswersZeroAfterCopyingTheOthers) {
     WriteArchive(media_ + "/setup.cbf", {{"Tools\\Data.txt", "data", bf::PackMethod::Store},
                                          {"Tools\\More.txt", "more", bf::PackMethod::Lzw}});
@@ -355,6 +349,8 @@ TEST_F(CopyTest, FreeSpaceOfAnUnknownDriveReadsAsNone) {
     EXPECT_EQ(DriveFreeMegabytes(""), 0u);
 }
 
+#ifndef _WIN32
+// (Linux: a file in the prefix's system folder is the library. Windows loads it; see process_test.)
 TEST_F(CopyTest, ProbeFindsTheSystemLibraryOnlyWhenItIsThere) {
     const std::string library = Host(plat::SpecialFolder(plat::Folder::System) + "\\dpnhpast.dll");
     fs::remove(library);
@@ -363,5 +359,7 @@ TEST_F(CopyTest, ProbeFindsTheSystemLibraryOnlyWhenItIsThere) {
     EXPECT_EQ(ProbeNatLibrary(), 1);
     fs::remove(library);
 }
+
+#endif
 
 }  // namespace

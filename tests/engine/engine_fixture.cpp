@@ -3,9 +3,22 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#ifdef _WIN32
+// clang-format off
+#include <windows.h>  // first: the other system headers build on it
+#include <objbase.h>
+#include <shlobj.h>
+// clang-format on
+#undef RegEnumKey
+#undef RegEnumValue
+#undef RegOpenKey
+#undef RegQueryValue
+#undef SetCurrentDirectory
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 #include <sstream>
@@ -41,6 +54,23 @@ std::string PatternBytes(size_t size, uint32_t seed) {
     return bytes;
 }
 
+#ifdef _WIN32
+std::string Quote(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+int RunCommand(const std::string& command, std::string* output) {
+    FILE* pipe = _popen(command.c_str(), "r");
+    if (!pipe) return -1;
+    std::string text;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
+    const int status = _pclose(pipe);
+    if (output) *output = text;
+    return status;
+}
+#else
 std::string Quote(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) {
@@ -63,6 +93,8 @@ int RunCommand(const std::string& command, std::string* output) {
     if (output) *output = text;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+#endif
 
 WorkerRun RunWorker(KeyedList* list, const std::string& destination) {
     WorkerRun run;
@@ -88,6 +120,109 @@ WorkerRun RunWorker(KeyedList* list, const std::string& destination) {
     return run;
 }
 
+#ifdef _WIN32
+// Windows reads a link back with the shell's own link object; the fields are named as lnkinfo names them.
+std::map<std::string, std::string> LinkFields(const std::string& linkHostPath, std::string* rawOutput) {
+    std::map<std::string, std::string> fields;
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    IShellLinkA* link = nullptr;
+    IPersistFile* file = nullptr;
+    const std::wstring path(linkHostPath.begin(), linkHostPath.end());
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void**>(&link))) &&
+        SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))) &&
+        SUCCEEDED(file->Load(path.c_str(), STGM_READ))) {
+        char text[INFOTIPSIZE];
+        int icon = 0;
+        const auto put = [&](const char* name, HRESULT result) {
+            if (result == S_OK && text[0]) fields[name] = text;
+        };
+        text[0] = 0;
+        WIN32_FIND_DATAA target{};
+        put("Local path", link->GetPath(text, MAX_PATH, &target, SLGP_RAWPATH));
+        fields["File size"] = std::to_string(target.nFileSizeLow) + " bytes";
+        char attributes[16];
+        snprintf(attributes, sizeof attributes, "0x%08lx", static_cast<unsigned long>(target.dwFileAttributes));
+        fields["File attribute flags"] = attributes;
+        text[0] = 0;
+        put("Working directory", link->GetWorkingDirectory(text, MAX_PATH));
+        text[0] = 0;
+        put("Command line arguments", link->GetArguments(text, INFOTIPSIZE));
+        text[0] = 0;
+        put("Icon location", link->GetIconLocation(text, MAX_PATH, &icon));
+        if (fields.count("Icon location")) fields["Icon index"] = std::to_string(icon);
+        text[0] = 0;
+        if (link->GetDescription(text, INFOTIPSIZE) == S_OK && text[0]) {
+            // lnkinfo prints the description in UTF-8.
+            wchar_t wide[INFOTIPSIZE];
+            char utf8[INFOTIPSIZE * 3];
+            const int length = MultiByteToWideChar(1252, 0, text, -1, wide, INFOTIPSIZE);
+            if (length > 0 && WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr) > 0)
+                fields["Description"] = utf8;
+        }
+        const auto local = fields.find("Local path");
+        if (local != fields.end() && local->second.size() >= 3 && local->second[1] == ':') {
+            static const char* const kTypes[] = {
+                "Unknown (0)", "No root directory (1)", "Removable (2)", "Fixed (3)", "Remote (4)",
+                "CDROM (5)",   "RAM disk (6)"};
+            const UINT type = GetDriveTypeA(local->second.substr(0, 3).c_str());
+            if (type < 7) fields["Drive type"] = kTypes[type];
+        }
+    }
+    if (file) file->Release();
+    if (link) link->Release();
+    if (SUCCEEDED(com)) CoUninitialize();
+    if (rawOutput) {
+        rawOutput->clear();
+        for (const auto& [name, value] : fields) *rawOutput += name + ": " + value + "\n";
+    }
+    return fields;
+}
+
+bool WineRegQuery(const std::string& key, std::string* output, std::string* reason) {
+    // The system's own reg tool (Wine's, in the Wine test run).
+    const int status = RunCommand("reg query " + Quote("HKLM\\" + key) + " /s 2>&1", output);
+    if (status != 0 && output->find("HKEY_LOCAL_MACHINE") == std::string::npos)
+        *reason = "reg query failed (" + std::to_string(status) + "): " + *output;
+    return true;
+}
+
+void WineStop() {}
+
+namespace {
+
+// Lines for a key and everything below it, as the hive file would hold them: "[key]" then "name=bytes" lines.
+void DumpKey(const std::string& path, std::vector<std::string>* lines) {
+    const plat::Handle key = plat::RegOpenKey(path.c_str(), false);
+    if (key == plat::kNoHandle) return;
+    std::string escaped;
+    for (char c : path) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    lines->push_back("[" + escaped + "]");
+    std::string name;
+    for (uint32_t i = 0; plat::RegEnumValue(key, i, &name); ++i) {
+        uint32_t type = 0, size = 0;
+        plat::RegQueryValue(key, name.c_str(), &type, nullptr, &size);
+        std::string data(size, '\0');
+        plat::RegQueryValue(key, name.c_str(), &type, data.data(), &size);
+        lines->push_back("\"" + name + "\"=" + std::to_string(type) + ":" + data);
+    }
+    std::vector<std::string> children;
+    for (uint32_t i = 0; plat::RegEnumKey(key, i, &name); ++i) children.push_back(name);
+    plat::RegCloseKey(key);
+    for (const std::string& child : children) DumpKey(path + "\\" + child, lines);
+}
+
+}  // namespace
+
+std::vector<std::string> HiveLines() {
+    // The parts of the system's registry the program writes to, with their parents.
+    std::vector<std::string> lines;
+    for (const char* root : {"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall", "Software\\Quorvant",
+                             "System\\CurrentControlSet\\Control\\Session Manager"})
+        DumpKey(root, &lines);
+    return lines;
+}
+#else
 std::map<std::string, std::string> LinkFields(const std::string& linkHostPath, std::string* rawOutput) {
     std::map<std::string, std::string> fields;
     std::string output;
@@ -168,6 +303,8 @@ std::vector<std::string> HiveLines() {
     }
     return lines;
 }
+
+#endif
 
 void EngineTest::SetUp() {
     media_ = testsupport::MakeTempDir();

@@ -1,10 +1,12 @@
 // Removal: keeping saved games and configuration, read-only files, nested SAVES folders, refused drive roots,
 // symbolic links that are never followed, restart scheduling for what cannot go, registry trees, and a whole
 // install followed by a removal that leaves the prefix as it was.
+#ifndef _WIN32
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -55,9 +57,14 @@ class RemoveTest : public EngineTest {
         for (const char* file : {"Game.exe", "Setup.exe", "setup.cbf", "Data/Maps/one.map", "Data/SAVES/old.sav",
                                  "Saves/slot1.sav", "Saves/Deep/slot2.sav", "CFG/options.ini", "ReadOnly.dat"})
             testsupport::WriteFile(f + "/" + file, file);
+#ifdef _WIN32
+        // (Windows folders have no write bit of their own.)
+        ASSERT_TRUE(plat::SetAttributes((std::string(kF) + "\\ReadOnly.dat").c_str(), plat::kAttrReadOnly));
+#else
         fs::permissions(f + "/ReadOnly.dat", fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
         fs::permissions(f + "/Data/Maps", fs::perms::owner_write, fs::perm_options::remove);
+#endif
         ASSERT_EQ(INST_WriteRecords(), 1);
         ClearPending();
     }
@@ -83,7 +90,7 @@ class RemoveTest : public EngineTest {
         std::vector<std::string> entries;
         if (!fs::exists(root)) return entries;
         for (const auto& entry : fs::recursive_directory_iterator(root))
-            entries.push_back(fs::relative(entry.path(), root).string());
+            entries.push_back(fs::relative(entry.path(), root).generic_string());
         std::sort(entries.begin(), entries.end());
         return entries;
     }
@@ -143,6 +150,13 @@ TEST_F(RemoveTest, KeepsSavedGamesAndConfigurationOnlyWhenAsked) {
 // the archive and the folder are scheduled for deletion at the next restart.
 TEST_F(RemoveTest, UndeletableUninstallerIsScheduledForRestart) {
     Install();
+#ifdef _WIN32
+    // Windows: the uninstaller is open for writing (as a running program is), so the system refuses to delete it.
+    const plat::Handle held = plat::FileOpen((std::string(kF) + "\\Setup.exe").c_str(), plat::OpenMode::ReadWrite);
+    ASSERT_NE(held, plat::kNoHandle);
+    INST_Remove(0, 0);
+    plat::FileClose(held);
+#else
     const std::string uninstaller = Host(std::string(kF) + "\\Setup.exe");
     const int fd = open(uninstaller.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -157,6 +171,7 @@ TEST_F(RemoveTest, UndeletableUninstallerIsScheduledForRestart) {
     flags &= ~FS_IMMUTABLE_FL;
     ioctl(fd, FS_IOC_SETFLAGS, &flags);
     close(fd);
+#endif
 
     EXPECT_EQ(Tree(Host(kF)), std::vector<std::string>{"Setup.exe"});
     const std::string pending = Pending();
@@ -193,6 +208,7 @@ TEST_F(RemoveTest, SystemFoldersSurviveWhateverTheSpellingOfTheGamePath) {
     }
 }
 
+#ifndef _WIN32  // (Windows names cannot hold a backslash)
 // A host name holding a backslash would read as several components in a Windows path ("..\\.." climbs out of the
 // folder): such an entry is left where it is, and nothing outside the folder is touched.
 TEST_F(RemoveTest, NamesWithBackslashesNeverLeadOutOfTheFolder) {
@@ -207,9 +223,11 @@ TEST_F(RemoveTest, NamesWithBackslashesNeverLeadOutOfTheFolder) {
     EXPECT_EQ(testsupport::ReadFile(other), "keep");
     EXPECT_EQ(Tree(f), (std::vector<std::string>{"..\\..", "..\\../inside.txt", "..\\Other Game\\keep.txt"}));
 }
+#endif
 
 // Symbolic links inside the folder are removed themselves; the trees they point at are untouched, also when the
 // folder given is itself a link. Folders whose names begin with a dot go like any other.
+#ifndef _WIN32  // (links are made with the Linux host's calls)
 TEST_F(RemoveTest, SymbolicLinksAreRemovedNeverFollowed) {
     const std::string outside = testsupport::MakeTempDir();
     testsupport::WriteFile(outside + "/precious/data.txt", "precious");
@@ -242,6 +260,7 @@ TEST_F(RemoveTest, SymbolicLinksAreRemovedNeverFollowed) {
     EXPECT_FALSE(fs::exists(fs::symlink_status(f)));
     EXPECT_EQ(testsupport::ReadFile(outside + "/precious/data.txt"), "precious");
 }
+#endif
 
 TEST_F(RemoveTest, RegistryTreesGoWholeAndMissingKeysAnswer255) {
     for (const char* path :
@@ -263,9 +282,26 @@ TEST_F(RemoveTest, RegistryTreesGoWholeAndMissingKeysAnswer255) {
     EXPECT_EQ(RegDeleteTree("Software\\Nobody"), 255);
 }
 
-// Every file below the prefix with its bytes, and every folder.
+// Every file below the prefix with its bytes, and every folder. (On Windows: below the folders the program writes
+// to, the test's own scratch folder left out.)
 std::map<std::string, std::string> PrefixFiles() {
     std::map<std::string, std::string> files;
+#ifdef _WIN32
+    for (plat::Folder folder :
+         {plat::Folder::Desktop, plat::Folder::Programs, plat::Folder::ProgramFiles, plat::Folder::Temp}) {
+        const std::string root = plat::SpecialFolder(folder);
+        for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+            const std::string path = it->path().lexically_normal().string();
+            if (it->path().filename().string().rfind("setup-test-", 0) == 0) {  // the test programs' scratch
+                it.disable_recursion_pending();
+                continue;
+            }
+            // Sizes stand for the bytes: the system's folders hold many large files.
+            files[path] = it->is_regular_file() ? std::to_string(it->file_size()) : "<folder>";
+        }
+    }
+    return files;
+#endif
     const std::string root = plat::PrefixPath();
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const std::string relative = fs::relative(entry.path(), root).string();

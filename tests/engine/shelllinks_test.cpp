@@ -42,7 +42,12 @@ TEST_F(ShellLinkTest, EachOptionalPartIsWrittenOnlyWhenGiven) {
                                   0, c.arguments),
                   1);
         const std::string host = Host(link);
+#ifdef _WIN32
+        // The shell's link object also writes the target as an item-id list (flag 0x1); Linux writes none.
+        EXPECT_EQ(LinkFlags(host) & ~1u, c.flags);
+#else
         EXPECT_EQ(LinkFlags(host), c.flags);
+#endif
         std::string raw;
         auto fields = LinkFields(host, &raw);
         ASSERT_EQ(fields["Local path"], "C:\\Games\\Sel\\game.exe") << raw;

@@ -11,10 +11,7 @@
 #include "bigfile/cbfwriter.h"
 #include "guib/bitmap.h"
 #include "guibtest.h"
-
-extern "C" {
-#include <jpeglib.h>
-}
+#include "jpegmaker.h"
 
 namespace {
 
@@ -374,48 +371,6 @@ TEST_F(ImageTest, ExtensionPicksTheReaderWhateverTheCase) {
     EXPECT_EQ(image.pixels, nullptr);
 }
 
-// A JPEG made with the library's compressor: the left half red, the right half blue.
-Bytes MakeJpeg(int width, int height, bool grey, bool noise = false, bool progressive = false) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr error;
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(width);
-    cinfo.image_height = JDIMENSION(height);
-    cinfo.input_components = grey ? 1 : 3;
-    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    if (progressive) jpeg_simple_progression(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size_t(width) * (grey ? 1 : 3));
-    for (int x = 0; x < width; ++x) {
-        if (grey) {
-            row[size_t(x)] = x < width / 2 ? 40 : 220;
-        } else {
-            const bool left = x < width / 2;
-            row[size_t(x) * 3 + 0] = left ? 255 : 0;
-            row[size_t(x) * 3 + 1] = 0;
-            row[size_t(x) * 3 + 2] = left ? 0 : 255;
-        }
-    }
-    uint32_t seed = 7;
-    while (cinfo.next_scanline < cinfo.image_height) {
-        if (noise)
-            for (uint8_t& b : row) b = uint8_t((seed = seed * 1103515245 + 12345) >> 24);
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes out(reinterpret_cast<char*>(buffer), size);
-    free(buffer);
-    return out;
-}
-
 bool Near(uint8_t value, int expected) {
     return std::abs(int(value) - expected) <= 12;
 }
@@ -483,6 +438,9 @@ TEST_F(ImageTest, EmptyOrDamagedJpegFailsAndAnEarlyEndStillDecodes) {
 }
 
 TEST_F(ImageTest, ProgressiveJpegLoadsButOneThatRepeatsScansWithoutEndIsRefused) {
+#ifdef _WIN32
+    SCOPED_TRACE("Windows: the system's encoder writes baseline pictures, whose one scan is repeated here");
+#endif
     GUIB_Image image;
     const Bytes jpeg = MakeJpeg(64, 32, false, false, true);
     EXPECT_EQ(Load("progressive.jpg", jpeg, &image, nullptr), 1);

@@ -1,7 +1,9 @@
 // Files, folders, attributes and folder searches by Windows path.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -58,12 +60,21 @@ TEST(PlatformFiles, WritesReadsSeeksAndSizesAFile) {
     EXPECT_EQ(plat::FileRead(0, buffer, 1), -1);
 }
 
+#ifdef _WIN32
+// Windows keeps its devices under reserved names in every folder: one is no data file either.
+TEST(PlatformFiles, RefusesADeviceUnderAFileName) {
+    Folder folder;
+    for (plat::OpenMode mode : {plat::OpenMode::Read, plat::OpenMode::ReadWrite, plat::OpenMode::Create})
+        EXPECT_EQ(plat::FileOpen((folder / "NUL").c_str(), mode), plat::kNoHandle);
+}
+#else
 TEST(PlatformFiles, RefusesAPipeUnderAFileNameInsteadOfWaitingForAWriter) {
     Folder folder;
     ASSERT_EQ(mkfifo((folder.host + "/Data.txt").c_str(), 0644), 0);
     for (plat::OpenMode mode : {plat::OpenMode::Read, plat::OpenMode::ReadWrite, plat::OpenMode::Create})
         EXPECT_EQ(plat::FileOpen((folder / "DATA.TXT").c_str(), mode), plat::kNoHandle);
 }
+#endif
 
 TEST(PlatformFiles, DeleteTellsAMissingFileFromAFailure) {
     Folder folder;
@@ -88,7 +99,9 @@ TEST(PlatformFiles, ReadOnlyFilesResistUntilTheAttributeIsCleared) {
     EXPECT_EQ(plat::FileDelete(path.c_str()), plat::Result::Ok);
 }
 
+#ifndef _WIN32
 // A link is a reparse point; one that leads to a folder is also a folder, as the system reports a folder link.
+// (The Linux prefix only: host links and dot names stand for the system's links and hidden attribute there.)
 TEST(PlatformFiles, ReportsAttributesWithoutFollowingLinks) {
     Folder folder;
     testsupport::WriteFile(folder.host + "/plain.txt", "x");
@@ -128,6 +141,7 @@ TEST(PlatformFiles, ReportsAttributesWithoutFollowingLinks) {
     EXPECT_EQ(testsupport::ReadFile(folder.host + "/Sub/inside.txt"), "x");
     EXPECT_FALSE(plat::FolderRemove((folder / "file link").c_str()));
 }
+#endif
 
 TEST(PlatformFiles, MovesCopiesAndMakesFolders) {
     Folder folder;
@@ -260,7 +274,11 @@ TEST(PlatformTime, ReportsLocalTimeAndAMovingTick) {
     const plat::LocalTime now = plat::GetLocalTime();
     const time_t seconds = time(nullptr);
     struct tm local;
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
     localtime_r(&seconds, &local);
+#endif
     EXPECT_EQ(now.year, local.tm_year + 1900);
     EXPECT_EQ(now.month, local.tm_mon + 1);
     EXPECT_EQ(now.day, local.tm_mday);
@@ -272,12 +290,12 @@ TEST(PlatformTime, ReportsLocalTimeAndAMovingTick) {
 }
 
 TEST(PlatformMessageBox, TakesAnswersFromTheAnswererThenTheListThenTheDefault) {
-    unsetenv("SETUP_MSGBOX_ANSWERS");
+    testsupport::SetEnvironment("SETUP_MSGBOX_ANSWERS", nullptr);
     EXPECT_EQ(plat::MessageBox("File not found!", "Error", plat::Buttons::RetryCancel), plat::Answer::Cancel);
     EXPECT_EQ(plat::MessageBox("Sure?", "Question", plat::Buttons::YesNo), plat::Answer::No);
     EXPECT_EQ(plat::MessageBox("Done", "Info", plat::Buttons::Ok), plat::Answer::Ok);
 
-    setenv("SETUP_MSGBOX_ANSWERS", "retry, yes,bogus", 1);
+    testsupport::SetEnvironment("SETUP_MSGBOX_ANSWERS", "retry, yes,bogus");
     EXPECT_EQ(plat::MessageBox("File not found!", "Error", plat::Buttons::RetryCancel), plat::Answer::Retry);
     plat::SetMessageBoxAnswerer([](const char*, const char*, plat::Buttons) { return plat::Answer::Ok; });
     EXPECT_EQ(plat::MessageBox("x", "y", plat::Buttons::OkCancel), plat::Answer::Ok);  // the list is left alone
@@ -285,7 +303,7 @@ TEST(PlatformMessageBox, TakesAnswersFromTheAnswererThenTheListThenTheDefault) {
     EXPECT_EQ(plat::MessageBox("Sure?", "Question", plat::Buttons::YesNo), plat::Answer::Yes);
     EXPECT_EQ(plat::MessageBox("Sure?", "Question", plat::Buttons::YesNo), plat::Answer::No);  // unknown word
     EXPECT_EQ(plat::MessageBox("Sure?", "Question", plat::Buttons::YesNo), plat::Answer::No);  // used up
-    unsetenv("SETUP_MSGBOX_ANSWERS");
+    testsupport::SetEnvironment("SETUP_MSGBOX_ANSWERS", nullptr);
 }
 
 }  // namespace

@@ -13,5 +13,7 @@ std::string MakeTempDir();
 // Writes bytes to a host file, creating its folders.
 void WriteFile(const std::string& hostPath, const std::string& bytes);
 std::string ReadFile(const std::string& hostPath);
+// Sets an environment variable of this process; a null value removes it.
+void SetEnvironment(const char* name, const char* value);
 
 }  // namespace testsupport

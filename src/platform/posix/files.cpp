@@ -23,8 +23,6 @@ HandleTable<OpenFile>& Files() {
     return table;
 }
 
-std::atomic<uint32_t> gNextHandle{0};
-
 bool IsReadOnly(const struct stat& info) {
     return !S_ISLNK(info.st_mode) && !(info.st_mode & S_IWUSR);
 }
@@ -73,14 +71,6 @@ bool CopyContents(int from, int to, const struct stat& info) {
 }
 
 }  // namespace
-
-Handle NewHandle() {
-    for (;;) {
-        const uint32_t handle = ++gNextHandle;
-        if (handle != kNoHandle && handle != 0xFFFFFFFFu) return handle;
-    }
-}
-
 }  // namespace plat::posix
 
 namespace plat {

@@ -8,49 +8,13 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/common.h"
 #include "platform/platform.h"
 
 struct stat;
 
 namespace plat::posix {
 
-// One counter for every kind of handle, so that a handle of one kind is never mistaken for one of another.
-Handle NewHandle();
-
-// Handles of one kind: the objects are shared so that a close on one thread cannot pull an object from under a
-// call running on another.
-template <typename T>
-class HandleTable {
-  public:
-    Handle Add(std::shared_ptr<T> object) {
-        const Handle handle = NewHandle();
-        std::lock_guard<std::mutex> guard(mutex_);
-        objects_.emplace(handle, std::move(object));
-        return handle;
-    }
-    std::shared_ptr<T> Get(Handle handle) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        const auto it = objects_.find(handle);
-        return it == objects_.end() ? nullptr : it->second;
-    }
-    std::shared_ptr<T> Remove(Handle handle) {
-        std::lock_guard<std::mutex> guard(mutex_);
-        const auto it = objects_.find(handle);
-        if (it == objects_.end()) return nullptr;
-        std::shared_ptr<T> object = std::move(it->second);
-        objects_.erase(it);
-        return object;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::unordered_map<Handle, std::shared_ptr<T>> objects_;
-};
-
-// ASCII-only case folding, as the system compares names.
-inline char FoldAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 bool EqualNoCase(const std::string& a, const std::string& b);
 
 // Host folder a drive letter maps to (through dosdevices), or empty when the drive is absent.

@@ -20,7 +20,6 @@ namespace {
 
 std::mutex gDriveMutex;
 std::string gDriveRoots[26];
-std::vector<std::string> gArguments;
 
 char UpperAscii(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -276,28 +275,6 @@ std::string ProgramPath() {
     const ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (length <= 0) return std::string();
     return HostToWindowsPath(std::string(buffer, static_cast<size_t>(length)));
-}
-
-void SetArguments(int argc, char** argv) {
-    std::lock_guard<std::mutex> guard(gDriveMutex);
-    gArguments.clear();
-    for (int i = 0; i < argc && argv && argv[i]; ++i) gArguments.emplace_back(argv[i]);
-}
-
-std::string CommandLine() {
-    std::string line;
-    const auto appendQuoted = [&line](const std::string& text) { line.append(1, '"').append(text).append(1, '"'); };
-    appendQuoted(ProgramPath());
-    std::lock_guard<std::mutex> guard(gDriveMutex);
-    for (size_t i = 1; i < gArguments.size(); ++i) {
-        const std::string& argument = gArguments[i];
-        line.append(1, ' ');
-        if (argument.empty() || argument.find_first_of(" \t") != std::string::npos)
-            appendQuoted(argument);
-        else
-            line.append(argument);
-    }
-    return line;
 }
 
 std::string SpecialFolder(Folder folder) {

@@ -1,6 +1,8 @@
 // Threads of the program: each runs with a crash stack of its own (see CrashStack), given back when it ends.
 #include <new>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/posix/internal.h"
 
@@ -23,6 +25,19 @@ Thread* StartThread(std::function<void()> body) {
         return nullptr;
     }
     return started;
+}
+
+namespace {
+
+struct ExitCleanups : ThreadExitCleanups {
+    ~ExitCleanups() { Run(); }
+};
+thread_local ExitCleanups t_exitCleanups;
+
+}  // namespace
+
+void AtThreadExit(void (*cleanup)(void*), void* data) {
+    if (cleanup) t_exitCleanups.cleanups.emplace_back(cleanup, data);
 }
 
 void JoinThread(Thread* thread) {

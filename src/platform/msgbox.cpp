@@ -1,6 +1,6 @@
 // System message boxes. Every box is written to standard error; the answer comes from an answerer installed in
-// the process (such boxes are not echoed), from the SETUP_MSGBOX_ANSWERS list (one answer per box, in order: ok, cancel, retry, yes, no), from a
-// person when a box can be shown, or else is the box's safe default.
+// the process (such boxes are not echoed), from the SETUP_MSGBOX_ANSWERS list (one answer per box, in order: ok,
+// cancel, retry, yes, no), from a person when a box can be shown, or else is the box's safe default.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -1,0 +1,72 @@
+// Pieces every backend shares: the handle table, the system's ASCII-only case folding and its listing order.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+// One counter for every kind of handle, so that a handle of one kind is never mistaken for one of another.
+Handle NewHandle();
+
+// Handles of one kind: the objects are shared so that a close on one thread cannot pull an object from under a
+// call running on another.
+template <typename T>
+class HandleTable {
+  public:
+    Handle Add(std::shared_ptr<T> object) {
+        const Handle handle = NewHandle();
+        std::lock_guard<std::mutex> guard(mutex_);
+        objects_.emplace(handle, std::move(object));
+        return handle;
+    }
+    std::shared_ptr<T> Get(Handle handle) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        const auto it = objects_.find(handle);
+        return it == objects_.end() ? nullptr : it->second;
+    }
+    std::shared_ptr<T> Remove(Handle handle) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        const auto it = objects_.find(handle);
+        if (it == objects_.end()) return nullptr;
+        std::shared_ptr<T> object = std::move(it->second);
+        objects_.erase(it);
+        return object;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::unordered_map<Handle, std::shared_ptr<T>> objects_;
+};
+
+// ASCII-only case folding, as the system compares names.
+inline char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+// The order the system lists a folder in: by name, upper-cased.
+bool ListedBefore(const FindData& a, const FindData& b);
+// Splits a folder search's pattern into the folder part (up to its last separator, or "X:", or empty for the
+// current folder) and the mask after it.
+void SplitSearchPattern(const std::string& pattern, std::string* folder, std::string* mask);
+
+// Cleanups registered for a thread's end (see AtThreadExit); Run takes them last first.
+struct ThreadExitCleanups {
+    std::vector<std::pair<void (*)(void*), void*>> cleanups;
+    void Run() {
+        while (!cleanups.empty()) {
+            const auto [cleanup, data] = cleanups.back();
+            cleanups.pop_back();
+            cleanup(data);
+        }
+    }
+};
+
+}  // namespace plat
