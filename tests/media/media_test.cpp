@@ -445,6 +445,17 @@ TEST_F(BuildTest, SplitsAPayloadOverDisksOfTheGivenSize) {
     EXPECT_NE(errors.find("already exists"), std::string::npos) << errors;
 }
 
+// A Windows program keeps its extension on the media, in lower case as the setup names its own copies.
+TEST_F(BuildTest, AWindowsProgramLandsAsSetupExe) {
+    const std::string windowsProgram = dir + "/Setup-x64.EXE";
+    fs::rename(program, windowsProgram);
+    program = windowsProgram;
+    ASSERT_EQ(Build("--disks 3", dir + "/media"), 0) << errors;
+    EXPECT_EQ(testsupport::ReadFile(dir + "/media/setup.exe"), "#!/bin/sh\necho setup\n");
+    EXPECT_FALSE(fs::exists(dir + "/media/setup"));
+    EXPECT_NE(output.find("setup.exe"), std::string::npos) << output;
+}
+
 struct Refusal {
     const char* name;
     const char* change;    // shell command run in the sources' folder before building

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,6 +84,9 @@ int main(int argc, char** argv) {
     // On Windows the machine is the prefix: the run itself must happen in a throw-away one (a Wine prefix made
     // for the test run). No window or box is shown to anyone.
     _putenv_s("SDL_VIDEODRIVER", "offscreen");
+    // The C runtime buffers output into a pipe whole; unbuffered, a test program that dies still shows how far
+    // it got.
+    setvbuf(stdout, nullptr, _IONBF, 0);
 #else
     const std::string prefix = testsupport::ScratchRoot() + "/prefix";
     setenv("WINEPREFIX", prefix.c_str(), 1);

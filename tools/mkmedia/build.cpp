@@ -2,6 +2,8 @@
 // into setup.cbf, the program beside them; then the whole is checked and takes its name.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -162,8 +164,12 @@ int Build(const Inputs& in, const std::string& out) {
     if (!WriteSetupArchive(work + "/setup.cbf", members, &error)) return Fail(error);
     fs::remove_all(work + "/fonts", ec);
 
-    // The program, executable as it came.
-    const std::string program = work + "/setup";
+    // The program, executable as it came; a Windows program keeps its extension, which Windows runs it by.
+    std::string extension = fs::path(in.program).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string programName = extension == ".exe" ? "setup.exe" : "setup";
+    const std::string program = work + "/" + programName;
     if (!fs::copy_file(in.program, program, fs::copy_options::overwrite_existing, ec))
         return Fail("cannot copy the setup program '" + in.program + "': " + ec.message());
     fs::permissions(program, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
@@ -179,7 +185,7 @@ int Build(const Inputs& in, const std::string& out) {
     cleanup.path.clear();
 
     std::printf("mkmedia: made %s\n", target.string().c_str());
-    std::printf("  %-12s %12" PRIu64 " bytes  the setup program\n", "setup", setupBytes);
+    std::printf("  %-12s %12" PRIu64 " bytes  the setup program\n", programName.c_str(), setupBytes);
     std::printf("  %-12s %12" PRIu64 " bytes  %zu files: Data.txt, languages, skin images, fonts, pictures\n",
                 "setup.cbf", archiveBytes, members.size());
     for (const cbfpack::DiskReport& disk : disks)

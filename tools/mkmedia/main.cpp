@@ -38,7 +38,8 @@ const char kUsage[] =
     "       String 309 of the data file must give the number of disks made.\n"
     "sources  writes the demo's sources into FOLDER, ready for build: a starting point for your own media\n"
     "\n"
-    "--program  the setup program to ship (default: src/shell/setup of the build mkmedia belongs to)\n";
+    "--program  the setup program to ship (default: src/shell/setup of the build mkmedia belongs to); a\n"
+    "           Windows program (FILE.exe) is shipped as setup.exe\n";
 
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "mkmedia: %s\n\n%s", problem.c_str(), kUsage);

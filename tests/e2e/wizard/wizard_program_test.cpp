@@ -3,9 +3,11 @@
 // the space check, installations that stop (a missing disk, a destination that cannot be written), removal from
 // the installed copy, and play. Screenshots of every page in English and German are kept under the build folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -35,7 +37,7 @@ class WizardProgram : public WizardRun {
   protected:
     // Starts the demo's media, takes the language and waits for the start page.
     Screen StartIn(const Media& media, int32_t row, const Layout& layout) {
-        Start(media.folder + "/setup");
+        Start(media.folder + "/" + media.program);
         ChooseLanguage(row);
         Screen screen = WaitForWizard(layout.Text(300));
         EXPECT_EQ(layout.Header(screen), kStartHeader);
@@ -496,6 +498,95 @@ TEST_F(WizardProgram, TheInstalledCopyRemovesTheGame) {
         std::sort(temp.begin(), temp.end());
         EXPECT_EQ(temp, (std::vector<std::string>{"natsetup.txt", "registered.txt"})) << code;
     }
+}
+
+// The Windows program (the 64-bit setup.exe that SETUP_WINDOWS_PROGRAM names) under Wine, in a Wine prefix: the
+// whole installation in English with links and the registration program, read back with Wine's reg tool and from the link
+// files the shell's link object wrote; then the installed copy removes everything again.
+class WindowsProgram : public WizardProgram {
+  protected:
+    void SetUp() override {
+        const char* program = std::getenv("SETUP_WINDOWS_PROGRAM");
+        if (!program || !*program) GTEST_SKIP() << "SETUP_WINDOWS_PROGRAM names no Windows setup (scripts/windows.sh)";
+        program_ = program;
+        WizardProgram::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (access(kWineLoader, X_OK) != 0) GTEST_SKIP() << "Wine's 64-bit loader is not installed";
+        std::string reason;
+        ASSERT_TRUE(UseWine(&reason)) << reason;
+    }
+    std::string RegQuery(const std::string& key) {
+        std::string output, reason;
+        EXPECT_TRUE(WineRegQuery(key, &output, &reason)) << reason;
+        return output;
+    }
+    std::string program_;
+};
+
+TEST_F(WindowsProgram, InstallsAndRemovesUnderWine) {
+    const Media media = WindowsMedia(program_);
+    ASSERT_TRUE(fs::exists(media.folder + "/setup.exe"));
+    const Layout layout(media, "ENG");
+    Screen screen = StartIn(media, kEnglishRow, layout);
+    screen = ToShortcuts(layout, "WIN", screen);
+    screen = Step(layout, screen, 0, "WIN-06-extra-program");
+    // Wine has the component's library, so its page is left out.
+    screen = Step(layout, screen, kReady, "WIN-08-ready");
+    Click(kNextX, kNextY);
+    screen = Expect(layout, WaitForHeader(layout, kFinishedExtra), kFinishedExtra, "WIN-10-finished-both");
+    screen = Step(layout, screen, kStartHeader, "WIN-13-installed");
+    int32_t x = 0, y = 0;
+    layout.MenuPoint(5, false, &x, &y);
+    Click(x, y);
+    ASSERT_EQ(WaitForExit(30), 0);
+
+    ExpectInstalledPayload(media, true);
+    std::string output = RegQuery(kUninstallKey);
+    EXPECT_NE(output.find("DisplayName    REG_SZ    Quorvant Selvaran 1.0\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("UninstallString    REG_SZ    " + std::string(kFolderWin) + "\\Setup.exe\n"),
+              std::string::npos)
+        << output;
+    output = RegQuery(kProductKey);
+    EXPECT_NE(output.find("InstallPath    REG_SZ    " + std::string(kFolderWin) + "\n"), std::string::npos) << output;
+    for (const char* line : {"Main version name    REG_SZ    1.0\n", "Main version    REG_DWORD    0x0\n",
+                             "Language    REG_DWORD    0x1\n", "Distribution    REG_DWORD    0x315\n"})
+        EXPECT_NE(output.find(line), std::string::npos) << line << output;
+    // The links the shell's link object wrote lead to the installed programs.
+    for (const std::string& link : {DesktopFolder() + "/Selvaran.lnk", GroupFolder() + "/Selvaran.lnk"}) {
+        auto fields = LinkFields(link);
+        EXPECT_EQ(fields["Local path"], std::string(kFolderWin) + "\\Selvaran.exe") << link;
+        EXPECT_EQ(fields["Working directory"], kFolderWin) << link;
+        EXPECT_EQ(fields["Description"], "Quorvant Selvaran 1.0") << link;
+    }
+    EXPECT_EQ(LinkFields(GroupFolder() + "/Uninstall Selvaran.lnk")["Local path"],
+              std::string(kFolderWin) + "\\Setup.exe");
+    EXPECT_TRUE(fs::exists(GroupFolder() + "/Selvaran on the Web.lnk"));
+    EXPECT_TRUE(fs::exists(GroupFolder() + "/Read Me.lnk"));
+    EXPECT_TRUE(fs::exists(TempFolder() + "/registered.txt"));
+
+    // The installed copy, confirmed: the game, its links and its keys go.
+    Start(InstallFolder() + "/Setup.exe");
+    const Screen maintenance = WaitForWizard(layout.Text(300));
+    Expect(layout, maintenance, kStartHeader, "WIN-14-maintenance");
+    screen = Menu(layout, 2, true, maintenance, kStopped);
+    screen = Expect(layout, Option(layout, 15, 0, screen), kStopped, "WIN-15-uninstall-confirmed");
+    screen = Step(layout, screen, kRemoved, "WIN-17-removed");
+    layout.MenuPoint(5, true, &x, &y);
+    Click(x, y);
+    ASSERT_EQ(WaitForExit(30), 0);
+    EXPECT_FALSE(fs::exists(DesktopFolder() + "/Selvaran.lnk"));
+    EXPECT_FALSE(fs::exists(GroupFolder()));
+    // Windows cannot delete a running program: the copy that ran and the folder go when the system starts again,
+    // which for Wine is the next start of its server (the reg tool's below).
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(InstallFolder())) left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, std::vector<std::string>{"Setup.exe"});
+    output = RegQuery(kUninstallKey);
+    EXPECT_EQ(output.find("Selvaran 1.0"), std::string::npos) << output;
+    output = RegQuery("SOFTWARE\\Quorvant");
+    EXPECT_EQ(output.find("Selvaran"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(InstallFolder()));
 }
 
 }  // namespace

@@ -153,6 +153,16 @@ const Media& DemoMedia() {
     return media;
 }
 
+Media WindowsMedia(const std::string& program) {
+    const std::string sources = testsupport::ScratchRoot() + "/windows-sources";
+    const std::string out = testsupport::ScratchRoot() + "/windows-media";
+    const Media media{out, sources + "/payload", "setup.exe"};
+    if (fs::exists(out + "/setup.exe")) return media;
+    EXPECT_EQ(Run({Mkmedia(), "sources", "--small", sources}), 0);
+    EXPECT_EQ(Run({Mkmedia(), "demo", "--small", "--program", program, out}), 0);
+    return media;
+}
+
 Media VariantMedia(const std::string& name, const std::map<int32_t, std::string>& changes) {
     // Room for a setup larger than the demo's own (one built with the sanitizers), unless the case sets it.
     std::map<int32_t, std::string> settings{{308, "200"}};
@@ -279,6 +289,8 @@ void Layout::OptionPoint(int32_t page, int32_t option, int32_t* x, int32_t* y) c
 
 int32_t Layout::Header(const Screen& screen) const {
     if (screen.width != kWidth) return 0;
+    // A little leeway for each channel: JPEG decoders round differently (the Windows program decodes through the
+    // system's imaging component, these pictures were read with libjpeg-turbo); the headers differ far more.
     for (const auto& [id, expected] : headers_) {
         int64_t compared = 0, matched = 0;
         for (int32_t y = 0; y < kHeaderHeight; ++y)
@@ -289,7 +301,7 @@ int32_t Layout::Header(const Screen& screen) const {
                 const uint32_t got = screen.At(kHeaderX + x, kHeaderY + y);
                 bool close = true;
                 for (int shift = 0; shift < 24; shift += 8)
-                    close = close && std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)) <= 3;
+                    close = close && std::abs(int((want >> shift) & 0xFF) - int((got >> shift) & 0xFF)) <= 12;
                 matched += close;
             }
         if (compared > 0 && matched * 100 >= compared * 98) return id;
@@ -313,14 +325,47 @@ void WizardRun::SetUp() {
 
 void WizardRun::TearDown() {
     if (child_.pid > 0) testsupport::Finish(child_, 1);
+    // Wine's server of the prefix ends what is left of the run there.
+    if (!launcher_.empty()) testsupport::RunProgram({"/usr/lib/wine/wineserver", "-k"}, environment_);
     unsetenv("DISPLAY");
 }
 
 void WizardRun::Start(const std::string& program) {
     window_.clear();
-    child_ = testsupport::Spawn({program}, {"WINEPREFIX=" + prefix_, "SDL_VIDEODRIVER=x11",
-                                            "DISPLAY=" + display_->Name(), "SETUP_MSGBOX_ANSWERS=cancel,cancel"});
+    std::vector<std::string> args = launcher_;
+    args.push_back(program);
+    std::vector<std::string> environment = {"WINEPREFIX=" + prefix_, "SDL_VIDEODRIVER=x11",
+                                            "DISPLAY=" + display_->Name(), "SETUP_MSGBOX_ANSWERS=cancel,cancel"};
+    environment.insert(environment.end(), environment_.begin(), environment_.end());
+    child_ = testsupport::Spawn(args, environment);
     ASSERT_GT(child_.pid, 0) << child_.startError;
+}
+
+bool WizardRun::UseWine(std::string* reason) {
+    if (access(kWineLoader, X_OK) != 0) {
+        *reason = "Wine's 64-bit loader is not installed";
+        return false;
+    }
+    const std::string home = folder_ + "/home";
+    fs::create_directories(home);
+    // No Mono or Gecko installers, no desktop entries for the links, no noise; XDG folders of the home only.
+    environment_ = {"WINEPREFIX=" + prefix_,
+                    "WINEARCH=win64",
+                    "HOME=" + home,
+                    "WINEDEBUG=-all",
+                    "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d",
+                    "XDG_CONFIG_HOME=" + home + "/.config",
+                    "XDG_DATA_HOME=" + home + "/.local/share"};
+    const testsupport::ProgramRun boot =
+        testsupport::RunProgram({"timeout", "300", kWineLoader, "wineboot", "-i"}, environment_);
+    // The server writes the prefix's hive when it ends.
+    testsupport::RunProgram({"timeout", "60", "/usr/lib/wine/wineserver", "-w"}, environment_);
+    if (!fs::exists(prefix_ + "/system.reg")) {
+        *reason = "Wine could not make its prefix: " + boot.err;
+        return false;
+    }
+    launcher_ = {kWineLoader};
+    return true;
 }
 
 void WizardRun::ChooseLanguage(int32_t row) {
@@ -371,14 +416,20 @@ Screen WizardRun::WaitForHeader(const Layout& layout, int32_t id, double seconds
     const auto start = std::chrono::steady_clock::now();
     Screen last;
     int alike = 0;
+    int grabs = 0, failed = 0;
     while (Since(start) < seconds) {
         Screen now = Grab();
+        ++grabs;
+        failed += now.Empty();
         const bool there = !now.Empty() && !(now == before) && layout.Header(now) == id;
         alike = there && now == last ? alike + 1 : 0;
         if (alike == 2) return now;
         last = std::move(now);
         Sleep(30);
     }
+    std::cout << "[   NOTE   ] no page with header " << id << " after " << seconds << " s: the last of " << grabs
+              << " screens (" << failed << " not read) showed header " << (last.Empty() ? -1 : layout.Header(last))
+              << (last == before ? ", as before" : "") << "\n";
     return Screen{};
 }
 
@@ -487,8 +538,10 @@ bool WizardRun::WineRegQuery(const std::string& key, std::string* output, std::s
     }
     // No update of the prefix (which would take minutes and rewrite it), no installers, no noise.
     testsupport::WriteFile(prefix_ + "/.update-timestamp", "disable\n");
-    const std::vector<std::string> environment = {"WINEPREFIX=" + prefix_, "WINEDEBUG=-all",
-                                                  "WINEDLLOVERRIDES=mscoree,mshtml="};
+    const std::vector<std::string> environment =
+        launcher_.empty()
+            ? std::vector<std::string>{"WINEPREFIX=" + prefix_, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="}
+            : environment_;
     const testsupport::ProgramRun run =
         testsupport::RunProgram({"timeout", "300", loader, tool, "query", "HKLM\\" + key, "/s"}, environment);
     *output = run.out + run.err;
@@ -517,7 +570,7 @@ std::map<std::string, std::string> WizardRun::LinkFields(const std::string& link
 void WizardRun::ExpectInstalledPayload(const Media& media, bool withGroup) const {
     std::map<std::string, std::string> expected;
     for (const auto& [name, bytes] : Tree(media.payload)) expected[Lower(name)] = bytes;
-    expected["Setup.exe"] = testsupport::ReadFile(media.folder + "/setup");
+    expected["Setup.exe"] = testsupport::ReadFile(media.folder + "/" + media.program);
     expected["setup.cbf"] = testsupport::ReadFile(media.folder + "/setup.cbf");
     const std::map<std::string, std::string> installed = Tree(InstallFolder());
     std::set<std::string> expectedNames, installedNames;

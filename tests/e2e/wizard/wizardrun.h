@@ -1,8 +1,9 @@
-// Whole-program runs of the wizard: the real `setup` started from media of mkmedia in a prefix of its own, on a
-// virtual X server, driven only by clicks and keys sent with xdotool to its window. The state of the wizard is
-// read off the screen: every page shows the header picture its row names (read from the media and compared pixel
-// by pixel), and a page shown again looks exactly as it did. Screenshots of every page are kept under the build
-// folder. Afterwards the tests read the installed files, the hive (also with Wine's reg tool) and the links.
+// Whole-program runs of the wizard: the real `setup` (or the Windows `setup.exe` under Wine) started from media of
+// mkmedia in a prefix of its own, on a virtual X server, driven only by clicks and keys sent with xdotool to its
+// window. The state of the wizard is read off the screen: every page shows the header picture its row names (read from
+// the media and compared pixel by pixel), and a page shown again looks exactly as it did. Screenshots of every page are
+// kept under the build folder. Afterwards the tests read the installed files, the hive (also with Wine's reg tool) and
+// the links.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,14 +34,20 @@ bool SamePage(const Screen& a, const Screen& b);
 
 // Media the tests start from, made once per test program.
 struct Media {
-    std::string folder;   // host folder holding setup, setup.cbf and the disks
-    std::string payload;  // host folder of the payload it installs
+    std::string folder;             // host folder holding setup, setup.cbf and the disks
+    std::string payload;            // host folder of the payload it installs
+    std::string program = "setup";  // the setup program's name in the folder
 };
 // The demo of `mkmedia demo --small` (English, German and French; an extra program and the component shipped).
 const Media& DemoMedia();
 // The demo's sources with changed settings (string id to its new text), built with `mkmedia build`; the
 // required space allows for a setup larger than the demo's own unless the changes set it.
 Media VariantMedia(const std::string& name, const std::map<int32_t, std::string>& settings);
+// The demo of `mkmedia demo --small` with a Windows setup program (`setup.exe`) in place of the Linux one.
+Media WindowsMedia(const std::string& program);
+
+// Wine's 64-bit loader, which runs a Windows program on this host.
+constexpr const char* kWineLoader = "/usr/lib/wine/wine64";
 
 // What the layout of a language is made of, read from the media as the setup reads it: its texts, its font and
 // the large font. Tells where things are on the screen and which picture each string names.
@@ -84,6 +91,9 @@ class WizardRun : public ::testing::Test {
 
     // Starts a program (a setup) with the test's prefix and display.
     void Start(const std::string& program);
+    // From here on, programs start under Wine in a Wine prefix made for the test (its own home folder too, which
+    // Wine links the user's folders to); false with the reason when the prefix cannot be made.
+    bool UseWine(std::string* reason);
     // Chooses a language in the language dialog by its row (the demo lists ENG, FRE, GER).
     void ChooseLanguage(int32_t row);
     // Waits for the wizard's window of that title and for its first page to settle.
@@ -143,6 +153,8 @@ class WizardRun : public ::testing::Test {
 
     std::string folder_;
     std::string prefix_;
+    std::vector<std::string> launcher_;     // what programs are started with (Wine's loader), before their path
+    std::vector<std::string> environment_;  // further environment of the programs started
     std::unique_ptr<testsupport::VirtualDisplay> display_;
     testsupport::Child child_;
     std::string window_;
