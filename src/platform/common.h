@@ -56,6 +56,15 @@ bool ListedBefore(const FindData& a, const FindData& b);
 // Splits a folder search's pattern into the folder part (up to its last separator, or "X:", or empty for the
 // current folder) and the mask after it.
 void SplitSearchPattern(const std::string& pattern, std::string* folder, std::string* mask);
+// The backend's part of a folder search: the entries of the search's folder part (as SplitSearchPattern gives it:
+// empty for the current folder) whose names match the mask by the system's rules, "." and ".." among them when the
+// folder has them, in any order, and whether the folder is a drive's root. False when the folder cannot be listed.
+bool ListSearchFolder(const std::string& folder, const char* mask, std::vector<FindData>* entries, bool* driveRoot);
+
+// Runs the body of a thread the program started (StartThread), inside what the backend sets up for every such
+// thread: a stack of its own for the crash filter, so that a fault on the thread, a stack overflow included, still
+// reaches the filter.
+void RunThreadBody(const std::function<void()>& body);
 
 // Cleanups registered for a thread's end (see AtThreadExit); Run takes them last first.
 struct ThreadExitCleanups {
