@@ -47,6 +47,41 @@ class HandleTable {
     std::unordered_map<Handle, std::shared_ptr<T>> objects_;
 };
 
+// The instance locks held, each a system object (a descriptor, a mutex) under a handle, in a fixed table of atomic
+// slots, so that the crash filter can take them out without a lock. The zero value of the object marks a free slot.
+template <typename Native>
+class LockSlots {
+  public:
+    // The object's new handle, or kNoHandle when every slot is taken (the object is then still the caller's).
+    Handle Add(Native object) {
+        const Handle handle = NewHandle();
+        for (int i = 0; i < kSlots; ++i) {
+            Native expected{};
+            if (handles_[i].load() == kNoHandle && objects_[i].compare_exchange_strong(expected, object)) {
+                handles_[i].store(handle);
+                return handle;
+            }
+        }
+        return kNoHandle;
+    }
+    // Async-signal-safe: gives back the object held under the handle and frees its slot; zero when none is held.
+    Native Take(Handle handle) {
+        if (handle == kNoHandle) return Native{};
+        for (int i = 0; i < kSlots; ++i) {
+            if (handles_[i].load() != handle) continue;
+            const Native object = objects_[i].exchange(Native{});
+            handles_[i].store(kNoHandle);
+            return object;
+        }
+        return Native{};
+    }
+
+  private:
+    static constexpr int kSlots = 16;
+    std::atomic<Handle> handles_[kSlots]{};
+    std::atomic<Native> objects_[kSlots]{};
+};
+
 // ASCII-only case folding, as the system compares names.
 inline char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -56,6 +91,15 @@ bool ListedBefore(const FindData& a, const FindData& b);
 // Splits a folder search's pattern into the folder part (up to its last separator, or "X:", or empty for the
 // current folder) and the mask after it.
 void SplitSearchPattern(const std::string& pattern, std::string* folder, std::string* mask);
+// The backend's part of a folder search: the entries of the search's folder part (as SplitSearchPattern gives it:
+// empty for the current folder) whose names match the mask by the system's rules, "." and ".." among them when the
+// folder has them, in any order, and whether the folder is a drive's root. False when the folder cannot be listed.
+bool ListSearchFolder(const std::string& folder, const char* mask, std::vector<FindData>* entries, bool* driveRoot);
+
+// Runs the body of a thread the program started (StartThread), inside what the backend sets up for every such
+// thread: a stack of its own for the crash filter, so that a fault on the thread, a stack overflow included, still
+// reaches the filter.
+void RunThreadBody(const std::function<void()>& body);
 
 // Cleanups registered for a thread's end (see AtThreadExit); Run takes them last first.
 struct ThreadExitCleanups {

@@ -7,7 +7,7 @@ namespace plat {
 
 // What a link points at. Optional parts are null when absent and are then not written into the link.
 struct ShellLinkInfo {
-    const char* target = nullptr;         // path of the target (or any text given as the link's path)
+    const char* target = nullptr;         // path of the target, or a web address ("http://...") the link opens
     const char* description = nullptr;    // optional
     const char* workingFolder = nullptr;  // optional
     const char* iconPath = nullptr;       // optional; the icon index is written only with an icon path

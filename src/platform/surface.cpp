@@ -1,10 +1,23 @@
-// An in-memory present target: keeps what the toolkit presents, for running without a window and for tests.
+// Cutting presented blocks to their target, and an in-memory present target that keeps what the toolkit presents,
+// for running without a window and for tests.
 #include "platform/surface.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace plat {
+
+bool ClipBlock(int32_t areaWidth, int32_t areaHeight, int32_t x, int32_t y, int32_t width, int32_t height,
+               int32_t stride, ClippedBlock* block) {
+    if (width <= 0 || height <= 0) return false;
+    const int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
+    const int64_t right = std::min<int64_t>(int64_t(x) + width, areaWidth);
+    const int64_t bottom = std::min<int64_t>(int64_t(y) + height, areaHeight);
+    if (left >= right || top >= bottom) return false;
+    *block = ClippedBlock{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top),
+                          (top - y) * int64_t(stride) + (left - x)};
+    return true;
+}
 
 MemorySurface::MemorySurface(int32_t width, int32_t height, uint32_t fill)
     : m_Width(std::max(width, 0)),
@@ -14,14 +27,12 @@ MemorySurface::MemorySurface(int32_t width, int32_t height, uint32_t fill)
 void MemorySurface::PutPixels(int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels,
                               int32_t stride) {
     ++m_Count;
-    if (!pixels || width <= 0 || height <= 0) return;
-    int64_t left = std::max<int64_t>(x, 0), top = std::max<int64_t>(y, 0);
-    int64_t right = std::min<int64_t>(int64_t(x) + width, m_Width);
-    int64_t bottom = std::min<int64_t>(int64_t(y) + height, m_Height);
-    if (left >= right || top >= bottom) return;
-    for (int64_t row = top; row < bottom; ++row) {
-        const uint32_t* source = pixels + (row - y) * int64_t(stride) + (left - x);
-        std::memcpy(&m_Pixels[size_t(row * m_Width + left)], source, size_t(right - left) * 4);
+    ClippedBlock block;
+    if (!pixels || !ClipBlock(m_Width, m_Height, x, y, width, height, stride, &block)) return;
+    for (int32_t row = 0; row < block.height; ++row) {
+        const uint32_t* source = pixels + block.sourceOffset + int64_t(row) * stride;
+        std::memcpy(&m_Pixels[size_t(block.y + row) * size_t(m_Width) + size_t(block.x)], source,
+                    size_t(block.width) * 4);
     }
 }
 

@@ -8,6 +8,16 @@
 
 namespace plat {
 
+// A block of pixels put at (x, y) on an area of areaWidth x areaHeight, cut to the area: where the rest lands, its
+// size, and how far its first pixel lies from the block's first one in the source (rows `stride` pixels apart).
+struct ClippedBlock {
+    int32_t x, y, width, height;
+    int64_t sourceOffset;
+};
+// False, with nothing set, when no pixel of the block lies on the area.
+bool ClipBlock(int32_t areaWidth, int32_t areaHeight, int32_t x, int32_t y, int32_t width, int32_t height,
+               int32_t stride, ClippedBlock* block);
+
 class PresentTarget {
   public:
     virtual ~PresentTarget() = default;

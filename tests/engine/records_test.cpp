@@ -158,6 +158,21 @@ TEST_F(RecordsTest, EachCombinationWritesExactlyItsEntriesAndLinks) {
             std::string file, target, workingFolder, arguments, icon, description;
         };
         std::vector<std::pair<std::string, Expected>> links;
+        // A link to a web address as each system keeps it: Linux stores the address as the target; on Windows the
+        // link starts the system's opener with the address.
+        const auto webLink = [](const std::string& address, const std::string& workingFolder,
+                                const std::string& icon) -> Expected {
+#ifdef _WIN32
+            return {"",
+                    plat::SpecialFolder(plat::Folder::System) + "\\rundll32.exe",
+                    workingFolder,
+                    "url.dll,FileProtocolHandler " + address,
+                    icon,
+                    ""};
+#else
+            return {"", address, workingFolder, "", icon, ""};
+#endif
+        };
         const std::string G = std::string(kD) + "\\Game.exe";
         const std::string U = std::string(kD) + "\\Setup.exe";
         const Expected main = {"", G, kD, "", G, "Selvaran \"Gold\""};
@@ -171,16 +186,16 @@ TEST_F(RecordsTest, EachCombinationWritesExactlyItsEntriesAndLinks) {
                 return text;
             }();
             if (upper != "NONE" && !upper.empty())
-                links.push_back({group + "/Web Site.lnk",
-                                 {"", "http://selvaran.invalid/", kD, "", std::string(kD) + "\\Web.ico", ""}});
+                links.push_back(
+                    {group + "/Web Site.lnk", webLink("http://selvaran.invalid/", kD, std::string(kD) + "\\Web.ico")});
             if (*c.link2Name)
                 links.push_back({group + "/" + c.link2Name + ".lnk",
                                  {"", std::string(kD) + "\\Editor.exe", kD, "-edit \"first map\"",
                                   *c.link2Icon ? std::string(kD) + "\\Editor.ico" : std::string("Editor.exe"), ""}});
             if (c.languageId == 5)
-                links.push_back({group + "/Teen Site.lnk",
-                                 {"", "http://teen.invalid/", "", "",
-                                  *c.link3Icon ? std::string(kD) + "\\teen.ico" : std::string(), ""}});
+                links.push_back(
+                    {group + "/Teen Site.lnk", webLink("http://teen.invalid/", "",
+                                                       *c.link3Icon ? std::string(kD) + "\\teen.ico" : std::string())});
             size_t inGroup = 0;
             for ([[maybe_unused]] const auto& entry : fs::directory_iterator(group)) ++inGroup;
             EXPECT_EQ(inGroup, links.size() - (c.desktop ? 1 : 0));
@@ -190,15 +205,7 @@ TEST_F(RecordsTest, EachCombinationWritesExactlyItsEntriesAndLinks) {
             std::string raw;
             auto fields = LinkFields(file, &raw);
             ASSERT_FALSE(fields.empty()) << raw;
-#ifdef _WIN32
-            // Not yet the same on Windows: the shell's link object takes a web address for a file path and stores
-            // it below the current folder. Such links need another form there (open).
-            if (want.target.find("://") == std::string::npos) {
-                EXPECT_EQ(fields["Local path"], want.target) << raw;
-            }
-#else
             EXPECT_EQ(fields["Local path"], want.target) << raw;
-#endif
             auto check = [&](const char* name, const std::string& value) {
                 if (value.empty())
                     EXPECT_EQ(fields.count(name), 0u) << name << "\n" << raw;

@@ -80,6 +80,42 @@ TEST_F(ShellLinkTest, HeaderCarriesAnExistingTargetsAttributesAndSize) {
     EXPECT_EQ(fields["File attribute flags"], "0x00000020") << raw;
 }
 
+TEST_F(ShellLinkTest, WebAddressLinksOpenTheAddress) {
+    // Linux keeps the address as the link's target, any arguments beside it; on Windows the link starts the
+    // system's opener with the address alone (the shell's link object takes only a file as its target).
+    struct Case {
+        const char* target;
+        const char* arguments;
+        bool web;
+    };
+    const Case cases[] = {
+        {"http://selvaran.invalid/", nullptr, true},
+        {"https://selvaran.invalid/a b?c=\"d\"&e", "-ignored", true},
+        {"mailto:support@selvaran.invalid", nullptr, true},
+        {"C:\\Games\\Sel\\game.exe", "-window", false},  // a drive letter is no scheme
+    };
+    fs::create_directories(Host("C:\\") + "/Links");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        ASSERT_EQ(CreateShellLink("C:\\Links\\Site.lnk", c.target, nullptr, "C:\\Games", nullptr, 0, c.arguments), 1);
+        std::string raw;
+        auto fields = LinkFields(Host("C:\\Links\\Site.lnk"), &raw);
+        EXPECT_EQ(fields["Working directory"], "C:\\Games") << raw;
+        if (!c.web) {
+            EXPECT_EQ(fields["Local path"], c.target) << raw;
+            EXPECT_EQ(fields["Command line arguments"], c.arguments) << raw;
+            continue;
+        }
+#ifdef _WIN32
+        EXPECT_EQ(fields["Local path"], plat::SpecialFolder(plat::Folder::System) + "\\rundll32.exe") << raw;
+        EXPECT_EQ(fields["Command line arguments"], std::string("url.dll,FileProtocolHandler ") + c.target) << raw;
+#else
+        EXPECT_EQ(fields["Local path"], c.target) << raw;
+        EXPECT_EQ(fields["Command line arguments"], c.arguments ? c.arguments : "") << raw;
+#endif
+    }
+}
+
 TEST_F(ShellLinkTest, ProgramGroupIsMadeOnceAndTakesFurtherLinks) {
     char path[INST_PATH_SIZE];
     ASSERT_EQ(ProgramsLinkPath("Quorvant Selvaran", path), 1);

@@ -10,10 +10,7 @@
 namespace plat::posix {
 namespace {
 
-// Held locks, readable without taking a lock so that the crash filter can close them.
-constexpr int kMaxLocks = 16;
-std::atomic<Handle> gLockHandles[kMaxLocks];
-std::atomic<int> gLockFds[kMaxLocks];  // the descriptor + 1; 0 when free (zero-initialized)
+LockSlots<int> gLocks;  // the descriptor + 1
 
 std::string LockFile(const char* name) {
     std::string file;
@@ -22,14 +19,8 @@ std::string LockFile(const char* name) {
 }
 
 void CloseSlot(Handle lock) {
-    if (lock == kNoHandle) return;
-    for (int i = 0; i < kMaxLocks; ++i) {
-        if (gLockHandles[i].load() != lock) continue;
-        const int stored = gLockFds[i].exchange(0);
-        gLockHandles[i].store(kNoHandle);
-        if (stored > 0) close(stored - 1);
-        return;
-    }
+    const int stored = gLocks.Take(lock);
+    if (stored > 0) close(stored - 1);
 }
 
 }  // namespace
@@ -56,16 +47,9 @@ Handle InstanceLockCreate(const char* name) {
         close(fd);
         return kNoHandle;
     }
-    const Handle handle = NewHandle();
-    for (int i = 0; i < kMaxLocks; ++i) {
-        int expected = 0;
-        if (gLockHandles[i].load() == kNoHandle && gLockFds[i].compare_exchange_strong(expected, fd + 1)) {
-            gLockHandles[i].store(handle);
-            return handle;
-        }
-    }
-    close(fd);
-    return kNoHandle;
+    const Handle handle = gLocks.Add(fd + 1);
+    if (handle == kNoHandle) close(fd);
+    return handle;
 }
 
 void InstanceLockClose(Handle lock) {

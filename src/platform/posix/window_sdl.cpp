@@ -247,35 +247,30 @@ void WindowDestroy(Window* window) {
 }
 
 bool WindowPresent(Window* window, const uint32_t* pixels, int32_t stride, int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (!window || !pixels || w <= 0 || h <= 0) return false;
+    if (!window || !pixels) return false;
     SDL_Surface* surface = SDL_GetWindowSurface(window->sdl);
     if (!surface) return false;
-    // Clip the block to the client area, moving the source start with it.
-    int32_t sx = 0, sy = 0;
-    if (x < 0) sx = -x, w += x, x = 0;
-    if (y < 0) sy = -y, h += y, y = 0;
-    if (x + w > surface->w) w = surface->w - x;
-    if (y + h > surface->h) h = surface->h - y;
-    if (w <= 0 || h <= 0) return false;
+    ClippedBlock block;
+    if (!ClipBlock(surface->w, surface->h, x, y, w, h, stride, &block)) return false;
 
-    const uint32_t* source = pixels + static_cast<size_t>(sy) * static_cast<size_t>(stride) + sx;
+    const uint32_t* source = pixels + block.sourceOffset;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
-    auto* target = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch + x * 4u;
     const uint32_t format = surface->format->format;
+    auto* target = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(block.y) * surface->pitch +
+                   static_cast<size_t>(block.x) * surface->format->BytesPerPixel;
     if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
-        for (int32_t row = 0; row < h; ++row)
-            memcpy(target + static_cast<size_t>(row) * surface->pitch, source + static_cast<size_t>(row) * stride,
-                   static_cast<size_t>(w) * 4);
+        for (int32_t row = 0; row < block.height; ++row)
+            memcpy(target + static_cast<size_t>(row) * surface->pitch, source + int64_t(row) * stride,
+                   static_cast<size_t>(block.width) * 4);
     } else {
-        target = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch +
-                 x * surface->format->BytesPerPixel;
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, source, stride * 4, format, target, surface->pitch);
+        SDL_ConvertPixels(block.width, block.height, SDL_PIXELFORMAT_ARGB8888, source, stride * 4, format, target,
+                          surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    const SDL_Rect rect{x, y, w, h};
+    const SDL_Rect rect{block.x, block.y, block.width, block.height};
     SDL_UpdateWindowSurfaceRects(window->sdl, &rect, 1);
     g_stats.presents++;
-    g_stats.pixels += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+    g_stats.pixels += static_cast<uint64_t>(block.width) * static_cast<uint64_t>(block.height);
     return true;
 }
 

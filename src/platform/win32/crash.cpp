@@ -7,10 +7,7 @@
 namespace plat::win32 {
 namespace {
 
-// Held mutexes, readable without taking a lock so that the crash filter can close them.
-constexpr int kMaxLocks = 16;
-std::atomic<Handle> gLockHandles[kMaxLocks];
-std::atomic<HANDLE> gLockMutexes[kMaxLocks];
+LockSlots<HANDLE> gLocks;  // the mutexes
 
 std::atomic<CrashFilter> gFilter{nullptr};
 // Stack the system keeps back for the filter when a thread has used up its own.
@@ -23,14 +20,7 @@ LONG WINAPI OnUnhandledException(EXCEPTION_POINTERS* info) {
 }
 
 void CloseSlot(Handle lock) {
-    if (lock == kNoHandle) return;
-    for (int i = 0; i < kMaxLocks; ++i) {
-        if (gLockHandles[i].load() != lock) continue;
-        const HANDLE mutex = gLockMutexes[i].exchange(nullptr);
-        gLockHandles[i].store(kNoHandle);
-        if (mutex) CloseHandle(mutex);
-        return;
-    }
+    if (const HANDLE mutex = gLocks.Take(lock)) CloseHandle(mutex);
 }
 
 }  // namespace
@@ -64,16 +54,9 @@ Handle InstanceLockCreate(const char* name) {
         CloseHandle(mutex);
         return kNoHandle;
     }
-    const Handle handle = NewHandle();
-    for (int i = 0; i < kMaxLocks; ++i) {
-        HANDLE expected = nullptr;
-        if (gLockHandles[i].load() == kNoHandle && gLockMutexes[i].compare_exchange_strong(expected, mutex)) {
-            gLockHandles[i].store(handle);
-            return handle;
-        }
-    }
-    CloseHandle(mutex);
-    return kNoHandle;
+    const Handle handle = gLocks.Add(mutex);
+    if (handle == kNoHandle) CloseHandle(mutex);
+    return handle;
 }
 
 void InstanceLockClose(Handle lock) {

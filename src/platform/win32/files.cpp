@@ -19,16 +19,6 @@ HandleTable<OpenFile>& Files() {
     return table;
 }
 
-struct Search {
-    std::vector<FindData> entries;
-    size_t next = 0;
-};
-
-HandleTable<Search>& Searches() {
-    static HandleTable<Search> table;
-    return table;
-}
-
 FindData FromFound(const WIN32_FIND_DATAA& found) {
     FindData data;
     data.name = found.cFileName;
@@ -219,49 +209,22 @@ bool SetAttributes(const char* winPath, uint32_t attributes) {
     return SetFileAttributesA(winPath, wanted) != 0;
 }
 
-Handle FindFirst(const char* winPattern, FindData* data) {
-    if (!winPattern || !*winPattern || !data) return kNoHandle;
-    std::string folder, mask;
-    SplitSearchPattern(winPattern, &folder, &mask);
-    if (folder.empty()) folder = ".\\";
-    if (mask.empty()) return kNoHandle;
+bool ListSearchFolder(const std::string& folder, const char* mask, std::vector<FindData>* entries, bool* driveRoot) {
+    const std::string where = folder.empty() ? ".\\" : folder;
     // The folder is listed whole and matched here, so that every backend applies the same rules (the system would
     // also match the short 8.3 names).
     const std::string every =
-        folder + (folder.back() == '\\' || folder.back() == '/' || folder.back() == ':' ? "*" : "\\*");
+        where + (where.back() == '\\' || where.back() == '/' || where.back() == ':' ? "*" : "\\*");
     const QuietErrors quiet;
     WIN32_FIND_DATAA found;
     const HANDLE find = FindFirstFileA(every.c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return kNoHandle;
-    auto search = std::make_shared<Search>();
-    std::vector<FindData> dots;
+    if (find == INVALID_HANDLE_VALUE) return false;
     do {
-        const std::string name = found.cFileName;
-        if (!WildcardMatchSystem(name.c_str(), mask.c_str())) continue;
-        (name == "." || name == ".." ? dots : search->entries).push_back(FromFound(found));
+        if (WildcardMatchSystem(found.cFileName, mask)) entries->push_back(FromFound(found));
     } while (FindNextFileA(find, &found));
     ::FindClose(find);
-    std::sort(search->entries.begin(), search->entries.end(), ListedBefore);
-    // Like the system, a folder other than a drive root lists itself and its parent first.
-    std::sort(dots.begin(), dots.end(),
-              [](const FindData& a, const FindData& b) { return a.name.size() < b.name.size(); });
-    if (!IsDriveRoot(FullPath(folder.c_str())))
-        search->entries.insert(search->entries.begin(), dots.begin(), dots.end());
-    if (search->entries.empty()) return kNoHandle;
-    *data = search->entries[0];
-    search->next = 1;
-    return Searches().Add(std::move(search));
-}
-
-bool FindNext(Handle handle, FindData* data) {
-    const auto search = Searches().Get(handle);
-    if (!search || !data || search->next >= search->entries.size()) return false;
-    *data = search->entries[search->next++];
+    *driveRoot = IsDriveRoot(FullPath(where.c_str()));
     return true;
-}
-
-void FindClose(Handle handle) {
-    Searches().Remove(handle);
 }
 
 }  // namespace plat

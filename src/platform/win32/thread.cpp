@@ -1,7 +1,5 @@
-// Threads, time, the idle wait and deletion at restart.
-#include <new>
-#include <thread>
-#include <utility>
+// What every thread of the program runs with on this system (its crash stack, the cleanups at its end), time,
+// the idle wait and deletion at restart.
 #include <vector>
 
 #include "platform/win32/internal.h"
@@ -9,23 +7,9 @@
 
 namespace plat {
 
-struct Thread {
-    std::thread thread;
-};
-
-Thread* StartThread(std::function<void()> body) {
-    auto* started = new (std::nothrow) Thread;
-    if (!started) return nullptr;
-    try {
-        started->thread = std::thread([body = std::move(body)] {
-            win32::KeepCrashStack();  // a stack overflow on this thread still reaches the crash filter
-            body();
-        });
-    } catch (...) {
-        delete started;
-        return nullptr;
-    }
-    return started;
+void RunThreadBody(const std::function<void()>& body) {
+    win32::KeepCrashStack();  // a stack overflow on this thread still reaches the crash filter
+    body();
 }
 
 namespace {
@@ -57,12 +41,6 @@ void AtThreadExit(void (*cleanup)(void*), void* data) {
         FlsSetValue(slot, cleanups);
     }
     cleanups->cleanups.emplace_back(cleanup, data);
-}
-
-void JoinThread(Thread* thread) {
-    if (!thread) return;
-    if (thread->thread.joinable()) thread->thread.join();
-    delete thread;
 }
 
 LocalTime GetLocalTime() {

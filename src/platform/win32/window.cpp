@@ -42,22 +42,19 @@ bool Registered(Window* window) {
 }
 
 void ShowFrame(Window* window, HDC dc, int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (x < 0) w += x, x = 0;
-    if (y < 0) h += y, y = 0;
-    w = std::min(w, window->width - x);
-    h = std::min(h, window->height - y);
-    if (w <= 0 || h <= 0) return;
-    // The rows y .. y + h of the frame as a top-down picture of their own, so that every source row is taken.
+    ClippedBlock block;
+    if (!ClipBlock(window->width, window->height, x, y, w, h, window->width, &block)) return;
+    // The block's rows of the frame as a top-down picture of their own, so that every source row is taken.
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = window->width;
-    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biHeight = -block.height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    const uint32_t* rows = window->frame.data() + static_cast<size_t>(y) * static_cast<size_t>(window->width);
-    SetDIBitsToDevice(dc, x, y, static_cast<DWORD>(w), static_cast<DWORD>(h), x, 0, 0, static_cast<UINT>(h), rows,
-                      &info, DIB_RGB_COLORS);
+    const uint32_t* rows = window->frame.data() + static_cast<size_t>(block.y) * static_cast<size_t>(window->width);
+    SetDIBitsToDevice(dc, block.x, block.y, static_cast<DWORD>(block.width), static_cast<DWORD>(block.height), block.x,
+                      0, 0, static_cast<UINT>(block.height), rows, &info, DIB_RGB_COLORS);
 }
 
 void Queue(Window* window, WindowEventKind kind, LPARAM lParam, MouseButton button = MouseButton::Left) {
@@ -283,24 +280,18 @@ void WindowDestroy(Window* window) {
 }
 
 bool WindowPresent(Window* window, const uint32_t* pixels, int32_t stride, int32_t x, int32_t y, int32_t w, int32_t h) {
-    if (!window || !pixels || w <= 0 || h <= 0) return false;
-    // Clip the block to the client area, moving the source start with it.
-    int32_t sx = 0, sy = 0;
-    if (x < 0) sx = -x, w += x, x = 0;
-    if (y < 0) sy = -y, h += y, y = 0;
-    if (x + w > window->width) w = window->width - x;
-    if (y + h > window->height) h = window->height - y;
-    if (w <= 0 || h <= 0) return false;
-    const uint32_t* source = pixels + static_cast<size_t>(sy) * static_cast<size_t>(stride) + sx;
-    for (int32_t row = 0; row < h; ++row)
-        memcpy(&window->frame[static_cast<size_t>(y + row) * static_cast<size_t>(window->width) + x],
-               source + static_cast<size_t>(row) * static_cast<size_t>(stride), static_cast<size_t>(w) * 4);
+    ClippedBlock block;
+    if (!window || !pixels || !ClipBlock(window->width, window->height, x, y, w, h, stride, &block)) return false;
+    const uint32_t* source = pixels + block.sourceOffset;
+    for (int32_t row = 0; row < block.height; ++row)
+        memcpy(&window->frame[static_cast<size_t>(block.y + row) * static_cast<size_t>(window->width) + block.x],
+               source + int64_t(row) * stride, static_cast<size_t>(block.width) * 4);
     if (const HDC dc = GetDC(window->hwnd)) {
-        ShowFrame(window, dc, x, y, w, h);
+        ShowFrame(window, dc, block.x, block.y, block.width, block.height);
         ReleaseDC(window->hwnd, dc);
     }
     g_stats.presents++;
-    g_stats.pixels += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+    g_stats.pixels += static_cast<uint64_t>(block.width) * static_cast<uint64_t>(block.height);
     return true;
 }
 
