@@ -501,8 +501,8 @@ TEST_F(WizardProgram, TheInstalledCopyRemovesTheGame) {
 }
 
 // The Windows program (the 64-bit setup.exe that SETUP_WINDOWS_PROGRAM names) under Wine, in a Wine prefix: the
-// whole installation in English with links and the registration program, read back with Wine's reg tool and from the link
-// files the shell's link object wrote; then the installed copy removes everything again.
+// whole installation in English with links and the registration program, read back with Wine's reg tool and from the
+// link files the shell's link object wrote; then the installed copy removes everything again.
 class WindowsProgram : public WizardProgram {
   protected:
     void SetUp() override {
@@ -560,7 +560,10 @@ TEST_F(WindowsProgram, InstallsAndRemovesUnderWine) {
     }
     EXPECT_EQ(LinkFields(GroupFolder() + "/Uninstall Selvaran.lnk")["Local path"],
               std::string(kFolderWin) + "\\Setup.exe");
-    EXPECT_TRUE(fs::exists(GroupFolder() + "/Selvaran on the Web.lnk"));
+    // On Windows a link to a web address starts the system's opener with the address.
+    auto web = LinkFields(GroupFolder() + "/Selvaran on the Web.lnk");
+    EXPECT_EQ(web["Local path"], "C:\\windows\\system32\\rundll32.exe");
+    EXPECT_EQ(web["Command line arguments"], "url.dll,FileProtocolHandler http://www.quorvant.example/selvaran/");
     EXPECT_TRUE(fs::exists(GroupFolder() + "/Read Me.lnk"));
     EXPECT_TRUE(fs::exists(TempFolder() + "/registered.txt"));
 
