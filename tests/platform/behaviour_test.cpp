@@ -3,6 +3,7 @@
 // and on Windows the crash filter in a process of its own.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -188,11 +189,14 @@ void RecordCode(uint32_t code) {
     plat::CrashJournalWrite(kRecordKey, "Exception code", plat::kRegDword, &code, sizeof code);
 }
 
+// The child holds the instance lock when it crashes: the next start is not blocked by it.
 TEST(PlatformBehaviour, WindowsFaultsReachTheFilterWithTheirCodeAndEndTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* lockName = "SL_INSTALLER_CRASH_TEST";
     plat::RegDeleteKey(kRecordKey);
     EXPECT_EXIT(
         {
+            if (plat::InstanceLockCreate(lockName) == plat::kNoHandle) std::_Exit(1);
             plat::SetCrashFilter(RecordCode);
             volatile char* nowhere = static_cast<volatile char*>(plat::ReserveRegion(4096));
             nowhere[0] = 1;
@@ -204,6 +208,10 @@ TEST(PlatformBehaviour, WindowsFaultsReachTheFilterWithTheirCodeAndEndTheProcess
     EXPECT_EQ(Query(key, "Exception code", &type), std::string("\x05\0\0\xC0", 4));
     plat::RegCloseKey(key);
     plat::RegDeleteKey(kRecordKey);
+    EXPECT_FALSE(plat::InstanceLockExists(lockName));
+    const plat::Handle lock = plat::InstanceLockCreate(lockName);
+    EXPECT_NE(lock, plat::kNoHandle);
+    plat::InstanceLockClose(lock);
 }
 #endif
 
