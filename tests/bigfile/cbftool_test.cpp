@@ -182,6 +182,25 @@ TEST_F(CbftoolTest, ArchivesAreTheSameWhateverTheNumberOfJobs) {
             for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = char((k * 2654435761u + uint32_t(i)) >> 13);
         testsupport::WriteFile(dir + "/in/d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".dat", bytes);
     }
+    // Members of many chunks where noise fills the code table before a chunk's end (at the default chunk size the
+    // disks are packed with): the chunks after such a run start off the multiples of the chunk size, and the text
+    // after it is coded ahead again from where its first whole chunk ends.
+    for (uint32_t i = 0; i < 3; ++i) {
+        std::string bytes;
+        uint32_t x = i + 1;
+        for (size_t part = 0; part < 4; ++part) {
+            std::string piece = bftest::Content((part % 2 ? 400000 : 250000) + 7001 * i, i * 4 + uint32_t(part));
+            if ((part + i) % 2 == 0)
+                for (char& c : piece) {
+                    x ^= x << 13;
+                    x ^= x >> 17;
+                    x ^= x << 5;
+                    c = char(x >> 24);
+                }
+            bytes += piece;
+        }
+        testsupport::WriteFile(dir + "/in/mixed" + std::to_string(i) + ".dat", bytes);
+    }
     std::string first;
     std::vector<std::string> firstDisks;
     for (const char* jobs : {"1", "2", "8"}) {
