@@ -42,6 +42,21 @@ TEST_F(CbftoolTest, PacksAFolderThatReadsBackThroughBigFile) {
     EXPECT_EQ(ReadMember("README"), "r");
 }
 
+// The archive may be written inside the folder it packs: neither it (from an earlier run), its partial form nor a
+// link to it becomes a member.
+TEST_F(CbftoolTest, PackLeavesItsOwnArchiveOutEvenThroughALink) {
+    testsupport::WriteFile(dir + "/in/sub/a.txt", "a");
+    fs::create_directory_symlink(dir + "/in/sub", dir + "/in/linked");
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(Run("pack --jobs 2 " + dir + "/in/own.cbf " + dir + "/in"), 0) << errors;
+        if (run == 0) fs::create_symlink(dir + "/in/own.cbf", dir + "/in/sub/link.cbf");
+    }
+    ASSERT_EQ(Run("list " + dir + "/in/own.cbf"), 0) << errors;
+    EXPECT_EQ(testsupport::ReadFile(dir + "/stdout.txt").find("OWN"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadFile(dir + "/stdout.txt").find("LINK"), std::string::npos);
+    EXPECT_NE(testsupport::ReadFile(dir + "/stdout.txt").find("A.TXT"), std::string::npos);
+}
+
 TEST_F(CbftoolTest, ListVerifyAndExtractSeeMembersWithNamesTooLongForAListing) {
     // 258 characters: a valid member name, but longer than a listing record can hold.
     const std::string longName =

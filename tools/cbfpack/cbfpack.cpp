@@ -95,11 +95,17 @@ bool Walk(const std::string& folder, const std::function<bool(const std::string&
         *error = Quoted(folder) + " is not a folder";
         return false;
     }
+    // The walk does not enter linked folders, so only a link itself needs resolving to know where a file lies.
+    const fs::path root = fs::weakly_canonical(folder, ec);
     fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
-        if (isOutput && isOutput(fs::weakly_canonical(it->path(), typeError).string())) continue;
+        if (isOutput) {
+            const fs::path where = it->is_symlink(typeError) ? fs::weakly_canonical(it->path(), typeError)
+                                                             : root / it->path().lexically_relative(folder);
+            if (isOutput(where.string())) continue;
+        }
         InputFile file;
         file.path = it->path();
         for (const fs::path& part : it->path().lexically_relative(folder)) {
