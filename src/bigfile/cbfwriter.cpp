@@ -256,6 +256,14 @@ size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* st
     return used;
 }
 
+void AppendLzwChunk(const std::vector<uint8_t>& stream, size_t used, std::vector<uint8_t>* out) {
+    const size_t at = out->size();
+    out->insert(out->end(), {0x5B, 0x2E, 0x2E, 0x5D, 0, 0, 0, 0, 0, 0, 0, 0});
+    out->insert(out->end(), stream.begin(), stream.end());
+    Put32(out, at + 4, uint32_t(stream.size()));
+    Put32(out, at + 8, uint32_t(used));
+}
+
 bool LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out, int threads,
                      size_t limit) {
     if (chunkSize == 0) chunkSize = kDefaultChunkSize;
@@ -284,18 +292,18 @@ bool LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::
             };
             ChunkHelpers::Shared().Run(aheadCount, size_t(threads) - 1, code);
         }
-        size_t at = out->size();
-        out->insert(out->end(), {0x5B, 0x2E, 0x2E, 0x5D, 0, 0, 0, 0, 0, 0, 0, 0});
         size_t used;
         const size_t k = done / chunkSize - aheadFirst;
         if (placed && done / chunkSize >= aheadFirst && k < aheadCount) {
-            out->insert(out->end(), ahead[k].stream.begin(), ahead[k].stream.end());
+            AppendLzwChunk(ahead[k].stream, ahead[k].used, out);
             used = ahead[k].used;
         } else {
+            const size_t at = out->size();
+            out->insert(out->end(), {0x5B, 0x2E, 0x2E, 0x5D, 0, 0, 0, 0, 0, 0, 0, 0});
             used = LzwEncodeChunk(data + done, std::min<size_t>(size - done, chunkSize), out);
+            Put32(out, at + 4, uint32_t(out->size() - at - kLzwChunkHeaderBytes));
+            Put32(out, at + 8, uint32_t(used));
         }
-        Put32(out, at + 4, uint32_t(out->size() - at - 12));
-        Put32(out, at + 8, uint32_t(used));
         done += used;
         if (out->size() - first >= limit) return false;
     }

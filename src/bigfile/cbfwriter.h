@@ -14,6 +14,11 @@ namespace bf {
 // Appends the code stream (ending with the end code) to `stream`; answers the bytes consumed.
 size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* stream);
 
+// Appends one chunk of a method-1 member: its header ("[..]", P, U) and `stream`, the code stream LzwEncodeChunk
+// made of `used` bytes. Chunks coded apart are joined so into the same bytes LzwEncodeMember writes.
+void AppendLzwChunk(const std::vector<uint8_t>& stream, size_t used, std::vector<uint8_t>* out);
+constexpr size_t kLzwChunkHeaderBytes = 12;
+
 // Appends the chunks of a method-1 member ("[..]", P, U, code stream) holding `size` bytes of `data`. With more
 // than one thread the chunks are coded on that many; the bytes are the same whatever the number. Gives up, answering
 // false with only some of the chunks appended, as soon as the chunks appended take `limit` bytes or more.

@@ -153,7 +153,11 @@ namespace {
 // Decoding and writing overlap: the worker decodes each block straight into a slot of a small ring while a writer
 // thread puts the slots before it onto the disk, publishes the progress of what is written and opens and closes
 // the destination files. The writer makes only plain file calls; BigFile stays with the worker.
-constexpr uint32_t kRingSlots = 4;
+constexpr uint32_t kRingSlots = 16;
+// A sleeping thread is woken for a few slots at a time, not for each one: the writer once kWakeSlots are ready (or a
+// file's last block, so that a finished file never waits for the next one to be decoded), the worker once as many
+// are free again. Woken for every block, the two threads took turns more than they ran side by side.
+constexpr uint32_t kWakeSlots = 4;
 
 struct CopySlot {
     uint8_t* data;
@@ -198,8 +202,9 @@ class BlockWriter {
             return;
         }
         std::lock_guard lock(mutex_);
+        if (slots_[(head_ + count_) % kRingSlots].last) ++ends_;
         ++count_;
-        notEmpty_.notify_one();
+        if (count_ >= kWakeSlots || ends_ > 0) notEmpty_.notify_one();
     }
 
     // No more slots come: waits until the writer has written or dropped everything and closed its file.
@@ -217,25 +222,27 @@ class BlockWriter {
     bool SawAbort() const { return sawAbort_; }
 
   private:
+    // Writes every slot handed so far each time it is woken.
     void Run() {
+        std::unique_lock lock(mutex_);
         for (;;) {
-            CopySlot* slot = nullptr;
-            {
-                std::unique_lock lock(mutex_);
-                notEmpty_.wait(lock, [this] { return count_ > 0 || producerDone_; });
-                if (count_ == 0) return;
-                slot = &slots_[head_];
+            notEmpty_.wait(lock, [this] { return count_ >= kWakeSlots || ends_ > 0 || producerDone_; });
+            if (count_ == 0) return;
+            while (count_ > 0) {
+                const CopySlot& slot = slots_[head_];
+                lock.unlock();
+                const bool written = Write(slot);
+                lock.lock();
+                if (!written) {
+                    stopped_ = true;
+                    notFull_.notify_one();
+                    return;
+                }
+                if (slot.last) --ends_;
+                head_ = (head_ + 1) % kRingSlots;
+                // The worker waits only on a full ring.
+                if (--count_ == kRingSlots - kWakeSlots) notFull_.notify_one();
             }
-            const bool written = Write(*slot);
-            std::lock_guard lock(mutex_);
-            if (!written) {
-                stopped_ = true;
-                notFull_.notify_one();
-                return;
-            }
-            head_ = (head_ + 1) % kRingSlots;
-            --count_;
-            notFull_.notify_one();
         }
     }
 
@@ -290,6 +297,7 @@ class BlockWriter {
     std::mutex mutex_;
     std::condition_variable notEmpty_, notFull_;
     uint32_t head_ = 0, count_ = 0;
+    uint32_t ends_ = 0;  // handed slots that end a file
     bool producerDone_ = false, stopped_ = false, inline_ = false;
     std::thread thread_;
     // Written by the writer only, read after it has ended.

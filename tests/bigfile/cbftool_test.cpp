@@ -42,6 +42,21 @@ TEST_F(CbftoolTest, PacksAFolderThatReadsBackThroughBigFile) {
     EXPECT_EQ(ReadMember("README"), "r");
 }
 
+// The archive may be written inside the folder it packs: neither it (from an earlier run), its partial form nor a
+// link to it becomes a member.
+TEST_F(CbftoolTest, PackLeavesItsOwnArchiveOutEvenThroughALink) {
+    testsupport::WriteFile(dir + "/in/sub/a.txt", "a");
+    fs::create_directory_symlink(dir + "/in/sub", dir + "/in/linked");
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(Run("pack --jobs 2 " + dir + "/in/own.cbf " + dir + "/in"), 0) << errors;
+        if (run == 0) fs::create_symlink(dir + "/in/own.cbf", dir + "/in/sub/link.cbf");
+    }
+    ASSERT_EQ(Run("list " + dir + "/in/own.cbf"), 0) << errors;
+    EXPECT_EQ(testsupport::ReadFile(dir + "/stdout.txt").find("OWN"), std::string::npos);
+    EXPECT_EQ(testsupport::ReadFile(dir + "/stdout.txt").find("LINK"), std::string::npos);
+    EXPECT_NE(testsupport::ReadFile(dir + "/stdout.txt").find("A.TXT"), std::string::npos);
+}
+
 TEST_F(CbftoolTest, ListVerifyAndExtractSeeMembersWithNamesTooLongForAListing) {
     // 258 characters: a valid member name, but longer than a listing record can hold.
     const std::string longName =
@@ -181,6 +196,25 @@ TEST_F(CbftoolTest, ArchivesAreTheSameWhateverTheNumberOfJobs) {
         if (i % 3 == 0)  // noise: a chunk that fills the code table before its end
             for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = char((k * 2654435761u + uint32_t(i)) >> 13);
         testsupport::WriteFile(dir + "/in/d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".dat", bytes);
+    }
+    // Members of many chunks where noise fills the code table before a chunk's end (at the default chunk size the
+    // disks are packed with): the chunks after such a run start off the multiples of the chunk size, and the text
+    // after it is coded ahead again from where its first whole chunk ends.
+    for (uint32_t i = 0; i < 3; ++i) {
+        std::string bytes;
+        uint32_t x = i + 1;
+        for (size_t part = 0; part < 4; ++part) {
+            std::string piece = bftest::Content((part % 2 ? 400000 : 250000) + 7001 * i, i * 4 + uint32_t(part));
+            if ((part + i) % 2 == 0)
+                for (char& c : piece) {
+                    x ^= x << 13;
+                    x ^= x >> 17;
+                    x ^= x << 5;
+                    c = char(x >> 24);
+                }
+            bytes += piece;
+        }
+        testsupport::WriteFile(dir + "/in/mixed" + std::to_string(i) + ".dat", bytes);
     }
     std::string first;
     std::vector<std::string> firstDisks;

@@ -110,10 +110,19 @@ TEST_F(CopyTest, EmptyListFinishesAtOnce) {
 }
 
 int gPrompts = 0;
+std::string gWrittenBeforePrompt;  // a file that must be whole on disk while the prompt is up ("": none)
 plat::Answer CancelEverything(const char* text, const char* caption, plat::Buttons) {
     ++gPrompts;
     EXPECT_STREQ(caption, "File not found!");
     EXPECT_STREQ(text, "MISSING.DAT");
+    // The file before the missing one does not wait for the next block to be decoded: it reaches the disk while
+    // the user is asked.
+    if (!gWrittenBeforePrompt.empty()) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (testsupport::ReadFile(gWrittenBeforePrompt) != "first" && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(testsupport::ReadFile(gWrittenBeforePrompt), "first");
+    }
     return plat::Answer::Cancel;
 }
 
@@ -126,8 +135,10 @@ TEST_F(CopyTest, MissingSourceAnsweredCancelEndsWithStatusThree) {
     ASSERT_EQ(AddFileItem(list, "MISSING.DAT", "missing.dat", 10), 0);
     ASSERT_EQ(AddFileItem(list, "third.dat", "third.dat", 5), 0);
     gPrompts = 0;
+    gWrittenBeforePrompt = Host("C:\\Games\\Missing\\first.dat");
     plat::SetMessageBoxAnswerer(CancelEverything);
     const WorkerRun run = RunWorker(list, "C:\\Games\\Missing");
+    gWrittenBeforePrompt.clear();
     EXPECT_EQ(run.status, COPY_STATUS_FAILED);
     EXPECT_EQ(gPrompts, 1);
     EXPECT_EQ(run.currentName, "missing.dat");

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -94,11 +95,17 @@ bool Walk(const std::string& folder, const std::function<bool(const std::string&
         *error = Quoted(folder) + " is not a folder";
         return false;
     }
+    // The walk does not enter linked folders, so only a link itself needs resolving to know where a file lies.
+    const fs::path root = fs::weakly_canonical(folder, ec);
     fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         if (!it->is_regular_file(typeError)) continue;
-        if (isOutput && isOutput(fs::weakly_canonical(it->path(), typeError).string())) continue;
+        if (isOutput) {
+            const fs::path where = it->is_symlink(typeError) ? fs::weakly_canonical(it->path(), typeError)
+                                                             : root / it->path().lexically_relative(folder);
+            if (isOutput(where.string())) continue;
+        }
         InputFile file;
         file.path = it->path();
         for (const fs::path& part : it->path().lexically_relative(folder)) {
@@ -212,15 +219,28 @@ std::vector<int> PlanDisks(const std::vector<Planned>& members, uint64_t limit) 
     return disks;
 }
 
+namespace {
+
+// Opens a file for reading whole and measures it; false when it cannot be.
+bool OpenWhole(const fs::path& path, std::ifstream* in, size_t* size) {
+    in->open(path, std::ios::binary);
+    if (!*in) return false;
+    in->seekg(0, std::ios::end);
+    const std::streamoff end = in->tellg();
+    if (end < 0) return false;
+    in->seekg(0);
+    *size = size_t(end);
+    return true;
+}
+
+}  // namespace
+
 bool ReadWhole(const fs::path& path, std::vector<uint8_t>* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    in.seekg(0, std::ios::end);
-    std::streamoff size = in.tellg();
-    if (size < 0) return false;
-    in.seekg(0);
-    bytes->resize(size_t(size));
-    return size == 0 || bool(in.read(reinterpret_cast<char*>(bytes->data()), size));
+    std::ifstream in;
+    size_t size;
+    if (!OpenWhole(path, &in, &size)) return false;
+    bytes->resize(size);
+    return size == 0 || bool(in.read(reinterpret_cast<char*>(bytes->data()), std::streamsize(size)));
 }
 
 Progress::Progress(std::string what) : what_(std::move(what)), terminal_(CBFPACK_ISATTY(2) != 0), startMs_(NowMs()) {}
@@ -305,96 +325,277 @@ class DiskSet {
     std::vector<std::unique_ptr<bf::ArchiveWriter>> writers_;  // kept until the end: a failure removes partials
 };
 
+// A file's bytes, read into a buffer that is not cleared first; shared with the threads that code its chunks.
+struct Content {
+    std::shared_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+};
+
+bool ReadContent(const fs::path& path, Content* content) {
+    std::ifstream in;
+    if (!OpenWhole(path, &in, &content->size)) return false;
+    content->bytes.reset(new uint8_t[content->size ? content->size : 1]);
+    return content->size == 0 ||
+           bool(in.read(reinterpret_cast<char*>(content->bytes.get()), std::streamsize(content->size)));
+}
+
 bool Prepare(const DiskOptions& options, const InputFile& file, bf::PreparedMember* out, std::string* error) {
-    std::vector<uint8_t> bytes;
-    if (!ReadWhole(file.path, &bytes)) {
+    Content content;
+    if (!ReadContent(file.path, &content)) {
         *error = "cannot read '" + file.path.string() + "'";
         return false;
     }
     const bf::PackMethod method = options.methodFor ? options.methodFor(file) : options.method;
-    // A large member's chunks are coded on all threads too, so that one large file does not hold up the others.
-    *out = bf::PrepareMember(file.name, bytes.data(), bytes.size(), method, options.chunk, options.version,
-                             JobCount(options.jobs));
+    *out = bf::PrepareMember(file.name, content.bytes.get(), content.size, method, options.chunk, options.version);
     return true;
 }
 
-// Members prepared by a few threads, taken in file order. A thread takes the next file only while it lies within
-// a window after the one to be taken next, so that memory stays bounded by a few members.
-class OrderedPreparer {
+// Members prepared on several threads and taken in file order. A reader thread reads the files ahead while the
+// bytes read and not yet taken stay within a budget; the workers code LZW chunks, always the earliest one to be
+// had, of whichever member it belongs to; the caller joins each member's chunks in order.
+//
+// Where a chunk starts is known only once the chunk before it is coded: a chunk ends early when the code table
+// fills. So chunks are coded ahead at multiples of the chunk size from the last start known. One that ends early
+// moves every start after it: the chunks coded ahead of it are dropped and the next is coded alone, once its start
+// is known; a chunk coded whole starts a new run of chunks coded ahead. The members are the bytes PrepareMember
+// makes, whatever the number of threads.
+class ChunkPipeline {
   public:
-    OrderedPreparer(const DiskOptions& options, const std::vector<InputFile>& files)
-        : options_(options), files_(files), slots_(files.size()), window_(size_t(JobCount(options.jobs)) * 2) {}
-    OrderedPreparer(const OrderedPreparer&) = delete;
-    OrderedPreparer& operator=(const OrderedPreparer&) = delete;
-    ~OrderedPreparer() { Stop(); }
+    ChunkPipeline(const DiskOptions& options, const std::vector<InputFile>& files)
+        : options_(options),
+          files_(files),
+          members_(files.size()),
+          chunk_(options.chunk ? options.chunk : bf::kDefaultChunkSize),
+          budget_(std::max<uint64_t>(kMinBudget, uint64_t(JobCount(options.jobs)) * kBudgetPerJob)) {}
+    ChunkPipeline(const ChunkPipeline&) = delete;
+    ChunkPipeline& operator=(const ChunkPipeline&) = delete;
+    ~ChunkPipeline() { Stop(); }
 
-    // With one job (or when no thread can be made) the files are prepared on the caller's thread as they are taken.
+    // With one job (or when the threads cannot be made) each file is read and prepared on the caller's thread as
+    // it is taken.
     void Start(int jobs) {
-        for (int i = 0; jobs > 1 && i < jobs; ++i) {
-            try {
-                threads_.emplace_back([this] { Run(); });
-            } catch (...) {
-                break;
-            }
+        if (jobs <= 1) return;
+        try {
+            threads_.emplace_back([this] { Read(); });
+            for (int i = 0; i < jobs; ++i) threads_.emplace_back([this] { Work(); });
+        } catch (...) {
+            Stop();
         }
     }
 
-    bool Take(size_t index, bf::PreparedMember* member, std::string* error) {
-        if (threads_.empty()) return Prepare(options_, files_[index], member, error);
+    bool Take(size_t index, bf::PreparedMember* out, std::string* error) {
+        if (threads_.empty()) return Prepare(options_, files_[index], out, error);
+        Member& m = members_[index];
         std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return slots_[index].state != Slot::Pending; });
-        const bool ok = slots_[index].state == Slot::Done;
-        if (ok)
-            *member = std::move(slots_[index].member);
-        else
-            *error = std::move(slots_[index].error);
-        slots_[index] = Slot{};
-        taken_ = index + 1;
-        room_.notify_all();
-        return ok;
+        progress_.wait(lock, [&] { return m.state != Member::Waiting; });
+        if (m.state == Member::Failed) {
+            *error = "cannot read '" + files_[index].path.string() + "'";
+            return false;
+        }
+        const std::shared_ptr<uint8_t[]> data = m.data;
+        const bf::PackMethod method = m.method;
+        if (!Coded(m)) {
+            lock.unlock();
+            *out = bf::PrepareMember(files_[index].name, data.get(), m.size, method, chunk_, options_.version);
+        } else {
+            // The chunks are joined as they come in order, outside the lock.
+            bf::PreparedMember member;
+            std::vector<UnitPtr> ordered;
+            for (bool complete = false; !complete;) {
+                progress_.wait(lock, [&] { return !m.ordered.empty() || m.Complete(); });
+                ordered.swap(m.ordered);
+                complete = m.Complete();
+                const bool gaveUp = m.gaveUp;
+                lock.unlock();
+                if (!gaveUp)
+                    for (const UnitPtr& unit : ordered) bf::AppendLzwChunk(unit->stream, unit->used, &member.stored);
+                lock.lock();
+                for (UnitPtr& unit : ordered) Recycle(std::move(unit));
+                ordered.clear();
+            }
+            const bool gaveUp = m.gaveUp;
+            lock.unlock();
+            if (gaveUp) {
+                // Auto: the chunks were not smaller than the content, which is stored as PrepareMember stores it.
+                member = bf::PrepareMember(files_[index].name, data.get(), m.size, bf::PackMethod::Store, chunk_,
+                                           options_.version);
+            } else {
+                member.name = files_[index].name;
+                member.size = m.size;
+                member.method = 1;
+            }
+            *out = std::move(member);
+        }
+        lock.lock();
+        m.data.reset();
+        held_ -= m.size;
+        room_.notify_one();
+        return true;
     }
 
     void Stop() {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
-            room_.notify_all();
         }
+        room_.notify_all();
+        work_.notify_all();
         for (std::thread& thread : threads_) thread.join();
         threads_.clear();
     }
 
   private:
-    struct Slot {
-        enum State { Pending, Done, Failed } state = Pending;
-        bf::PreparedMember member;
-        std::string error;
+    // Input read ahead of the member being taken: enough for the other threads to keep busy while one codes a
+    // large member whose chunks all end early (and so are coded one after the other).
+    static constexpr uint64_t kMinBudget = 64ull << 20;
+    static constexpr uint64_t kBudgetPerJob = 32ull << 20;
+    static constexpr size_t kSpareUnits = 64;
+
+    // One chunk being coded or coded.
+    struct Unit {
+        size_t start = 0, length = 0, used = 0;
+        uint64_t generation = 0;
+        std::vector<uint8_t> stream;
+    };
+    using UnitPtr = std::unique_ptr<Unit>;
+
+    struct Member {
+        enum State { Waiting, Read, Failed } state = Waiting;  // set by the reader
+        std::shared_ptr<uint8_t[]> data;
+        size_t size = 0;
+        bf::PackMethod method = bf::PackMethod::Auto;
+        size_t next = 0;                  // start of the next chunk to hand out
+        bool alone = false;               // the next start is known only once the chunk out is coded
+        size_t out = 0;                   // chunks of this generation being coded
+        uint64_t generation = 0;          // moves on when the starts move: chunks coded for an older one are dropped
+        std::map<size_t, UnitPtr> ahead;  // coded, by start, waiting for the chunks before them
+        size_t resolved = 0;              // content bytes of the chunks in order so far
+        uint64_t stored = 0;              // and their stored bytes
+        bool gaveUp = false;              // Auto: the chunks are not smaller than the content
+        std::vector<UnitPtr> ordered;     // chunks in order, not yet joined by the caller
+        bool Complete() const { return gaveUp || resolved == size; }
     };
 
-    void Run() {
-        for (;;) {
-            size_t index;
+    static bool Coded(const Member& m) {
+        return m.size > 0 && (m.method == bf::PackMethod::Lzw || m.method == bf::PackMethod::Auto);
+    }
+
+    // Keeps `open_` (the members with a chunk to hand out) right for member i; the lock is held.
+    void Reopen(size_t i) {
+        const Member& m = members_[i];
+        if (m.state == Member::Read && Coded(m) && !m.gaveUp && m.next < m.size && !(m.alone && m.out > 0)) {
+            if (open_.insert(i).second) work_.notify_all();
+        } else {
+            open_.erase(i);
+        }
+    }
+
+    void Recycle(UnitPtr unit) {
+        if (spare_.size() < kSpareUnits) spare_.push_back(std::move(unit));
+    }
+
+    void Read() {
+        for (size_t i = 0; i < files_.size(); ++i) {
             {
                 std::unique_lock lock(mutex_);
-                room_.wait(lock, [&] { return stopping_ || next_ >= files_.size() || next_ < taken_ + window_; });
-                if (stopping_ || next_ >= files_.size()) return;
-                index = next_++;
+                room_.wait(lock, [&] { return stopping_ || held_ == 0 || held_ + files_[i].size <= budget_; });
+                if (stopping_) return;
             }
-            Slot slot;
-            slot.state = Prepare(options_, files_[index], &slot.member, &slot.error) ? Slot::Done : Slot::Failed;
+            Content content;
+            const bool ok = ReadContent(files_[i].path, &content);
+            const bf::PackMethod method = options_.methodFor ? options_.methodFor(files_[i]) : options_.method;
             std::lock_guard lock(mutex_);
-            slots_[index] = std::move(slot);
-            ready_.notify_all();
+            Member& m = members_[i];
+            m.state = ok ? Member::Read : Member::Failed;
+            m.data = std::move(content.bytes);
+            m.size = content.size;
+            m.method = method;
+            held_ += m.size;
+            Reopen(i);
+            progress_.notify_one();
+            if (!ok) return;
         }
+    }
+
+    void Work() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            work_.wait(lock, [&] { return stopping_ || !open_.empty(); });
+            if (stopping_) return;
+            const size_t i = *open_.begin();
+            Member& m = members_[i];
+            UnitPtr unit;
+            if (spare_.empty()) {
+                unit = std::make_unique<Unit>();
+            } else {
+                unit = std::move(spare_.back());
+                spare_.pop_back();
+            }
+            unit->start = m.next;
+            unit->length = std::min<size_t>(chunk_, m.size - m.next);
+            unit->generation = m.generation;
+            m.next += unit->length;
+            ++m.out;
+            Reopen(i);
+            const std::shared_ptr<uint8_t[]> data = m.data;
+            lock.unlock();
+            unit->stream.clear();
+            unit->used = bf::LzwEncodeChunk(data.get() + unit->start, unit->length, &unit->stream);
+            lock.lock();
+            Deliver(i, std::move(unit));
+        }
+    }
+
+    // Takes a coded chunk: moves the member's chunks that now follow in order to `ordered`; the lock is held.
+    void Deliver(size_t i, UnitPtr unit) {
+        Member& m = members_[i];
+        if (unit->generation != m.generation) return Recycle(std::move(unit));
+        --m.out;
+        m.ahead.emplace(unit->start, std::move(unit));
+        bool moved = false;
+        for (auto at = m.ahead.find(m.resolved); at != m.ahead.end(); at = m.ahead.find(m.resolved)) {
+            UnitPtr next = std::move(at->second);
+            m.ahead.erase(at);
+            const bool early = next->used < next->length;
+            m.resolved += next->used;
+            m.stored += bf::kLzwChunkHeaderBytes + next->stream.size();
+            m.ordered.push_back(std::move(next));
+            moved = true;
+            if (m.method == bf::PackMethod::Auto && m.stored >= m.size) {
+                m.gaveUp = true;
+                Restart(&m);
+                break;
+            }
+            if (early) {
+                Restart(&m);
+                m.alone = true;
+            } else if (m.alone) {
+                m.alone = false;
+            }
+        }
+        Reopen(i);
+        if (moved) progress_.notify_one();
+    }
+
+    // Drops the chunks coded ahead and hands out the next one from where the chunks in order end.
+    void Restart(Member* m) {
+        ++m->generation;
+        m->out = 0;
+        for (auto& [start, unit] : m->ahead) Recycle(std::move(unit));
+        m->ahead.clear();
+        m->next = m->resolved;
     }
 
     const DiskOptions& options_;
     const std::vector<InputFile>& files_;
-    std::vector<Slot> slots_;
-    const size_t window_;
+    std::vector<Member> members_;
+    const uint32_t chunk_;
+    const uint64_t budget_;
     std::mutex mutex_;
-    std::condition_variable ready_, room_;
-    size_t next_ = 0, taken_ = 0;
+    std::condition_variable work_, progress_, room_;
+    std::set<size_t> open_;
+    std::vector<UnitPtr> spare_;
+    uint64_t held_ = 0;  // bytes read and not yet taken
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
@@ -409,7 +610,7 @@ int JobCount(int jobs) {
 
 bool PrepareInOrder(const DiskOptions& options, const std::vector<InputFile>& files,
                     const std::function<bool(size_t, bf::PreparedMember&&, std::string*)>& take, std::string* error) {
-    OrderedPreparer preparer(options, files);
+    ChunkPipeline preparer(options, files);
     preparer.Start(JobCount(options.jobs));
     for (size_t i = 0; i < files.size(); ++i) {
         bf::PreparedMember member;

@@ -102,8 +102,10 @@ struct DiskOptions {
 int JobCount(int jobs);
 
 // Reads and prepares every file's member on the option's threads and hands the members to `take` in file order,
-// each once, as soon as it and all before it are ready. Only a few members are held ahead of `take`. False with
-// *error set when a file cannot be read or `take` answers false (the threads are stopped first).
+// each once, as soon as it and all before it are ready. With more than one job a reader thread reads ahead of
+// `take` by at most 32 MB per job (64 MB at least, or one file larger than that), and the jobs code the LZW chunks
+// of whichever members are read, the earliest first. False with *error set when a file cannot be read or `take`
+// answers false (the threads are stopped first).
 bool PrepareInOrder(const DiskOptions& options, const std::vector<InputFile>& files,
                     const std::function<bool(size_t index, bf::PreparedMember&& member, std::string* error)>& take,
                     std::string* error);
