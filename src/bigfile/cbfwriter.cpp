@@ -6,12 +6,8 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <functional>
-#include <mutex>
-#include <thread>
 
 #include "bigfile/internal.h"
 #include "bigfile/scramble.h"
@@ -97,83 +93,6 @@ std::string Upper(const std::string& name) {
     for (char& c : upper) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
     return upper;
 }
-
-// Threads that code the chunks of large members, kept for the whole run: a thread is started once, not once per
-// round of chunks, and keeps its coder (1 MB of dictionary) from chunk to chunk. Several members may be coded at
-// once (the packer prepares members on several threads); each caller takes calls of its own batch too, so a batch
-// never waits for a free helper.
-class ChunkHelpers {
-  public:
-    static ChunkHelpers& Shared() {
-        static ChunkHelpers helpers;
-        return helpers;
-    }
-    ChunkHelpers(const ChunkHelpers&) = delete;
-    ChunkHelpers& operator=(const ChunkHelpers&) = delete;
-    ~ChunkHelpers() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        work_.notify_all();
-        for (std::thread& thread : threads_) thread.join();
-    }
-
-    // Calls task(k) for every k below `count`, on the caller and on up to `helpers` threads; returns when every call
-    // has returned.
-    void Run(size_t count, size_t helpers, const std::function<void(size_t)>& task) {
-        Batch batch{&task, count};
-        std::unique_lock lock(mutex_);
-        while (threads_.size() < helpers) {
-            try {
-                threads_.emplace_back([this] { Serve(); });
-            } catch (...) {
-                break;  // no thread to be had: the caller does the rest
-            }
-        }
-        batches_.push_back(&batch);
-        work_.notify_all();
-        while (batch.taken < batch.count) Call(&batch, &lock);
-        done_.wait(lock, [&] { return batch.finished == batch.count; });
-    }
-
-  private:
-    struct Batch {
-        const std::function<void(size_t)>* task;
-        size_t count;
-        size_t taken = 0;
-        size_t finished = 0;
-    };
-    ChunkHelpers() = default;
-
-    // Takes the batch's next call and makes it with the lock released.
-    void Call(Batch* batch, std::unique_lock<std::mutex>* lock) {
-        const size_t k = batch->taken++;
-        if (batch->taken == batch->count) batches_.erase(std::find(batches_.begin(), batches_.end(), batch));
-        lock->unlock();
-        (*batch->task)(k);
-        lock->lock();
-        if (++batch->finished == batch->count) done_.notify_all();
-    }
-    void Serve() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            work_.wait(lock, [&] { return stopping_ || !batches_.empty(); });
-            if (stopping_) return;
-            Call(batches_.front(), &lock);
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable work_, done_;
-    std::vector<Batch*> batches_;  // batches with calls not yet taken
-    std::vector<std::thread> threads_;
-    bool stopping_ = false;
-};
-
-}  // namespace
-
-namespace {
 
 // Codes `size` (at least 1) bytes of `data` with a cleared table of 2^`hashBits` slots, the end code included;
 // answers the bytes consumed. `kHashBits`, when not 0, is `hashBits` known at compile time: the full table of the
@@ -264,46 +183,15 @@ void AppendLzwChunk(const std::vector<uint8_t>& stream, size_t used, std::vector
     Put32(out, at + 8, uint32_t(used));
 }
 
-bool LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out, int threads,
-                     size_t limit) {
+bool LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out, size_t limit) {
     if (chunkSize == 0) chunkSize = kDefaultChunkSize;
     const size_t first = out->size();
-    // With several threads, the next few chunks at multiples of the chunk size are coded ahead, one per thread, and
-    // the member takes each one the plain walk reaches at its place. A chunk that ended early (a full code table)
-    // shifts every chunk after it off those places: the rest is then coded one by one, so at most one round of
-    // chunks is coded in vain.
-    struct Ahead {
-        std::vector<uint8_t> stream;
-        size_t used = 0;
-    };
-    std::vector<Ahead> ahead(threads > 1 ? size_t(threads) : 0);
-    size_t aheadFirst = 0, aheadCount = 0;  // chunk index of ahead[0], and how many are coded
-    size_t done = 0;
-    while (done < size) {
-        const bool placed = done % chunkSize == 0 && !ahead.empty();
-        if (placed && done / chunkSize >= aheadFirst + aheadCount && (size - done) / chunkSize >= 2) {
-            aheadFirst = done / chunkSize;
-            aheadCount = std::min<size_t>(ahead.size(), (size - done + chunkSize - 1) / chunkSize);
-            const std::function<void(size_t)> code = [&](size_t k) {
-                const size_t start = (aheadFirst + k) * chunkSize;
-                ahead[k].stream.clear();
-                ahead[k].used =
-                    LzwEncodeChunk(data + start, std::min<size_t>(size - start, chunkSize), &ahead[k].stream);
-            };
-            ChunkHelpers::Shared().Run(aheadCount, size_t(threads) - 1, code);
-        }
-        size_t used;
-        const size_t k = done / chunkSize - aheadFirst;
-        if (placed && done / chunkSize >= aheadFirst && k < aheadCount) {
-            AppendLzwChunk(ahead[k].stream, ahead[k].used, out);
-            used = ahead[k].used;
-        } else {
-            const size_t at = out->size();
-            out->insert(out->end(), {0x5B, 0x2E, 0x2E, 0x5D, 0, 0, 0, 0, 0, 0, 0, 0});
-            used = LzwEncodeChunk(data + done, std::min<size_t>(size - done, chunkSize), out);
-            Put32(out, at + 4, uint32_t(out->size() - at - kLzwChunkHeaderBytes));
-            Put32(out, at + 8, uint32_t(used));
-        }
+    for (size_t done = 0; done < size;) {
+        const size_t at = out->size();
+        out->insert(out->end(), {0x5B, 0x2E, 0x2E, 0x5D, 0, 0, 0, 0, 0, 0, 0, 0});
+        const size_t used = LzwEncodeChunk(data + done, std::min<size_t>(size - done, chunkSize), out);
+        Put32(out, at + 4, uint32_t(out->size() - at - kLzwChunkHeaderBytes));
+        Put32(out, at + 8, uint32_t(used));
         done += used;
         if (out->size() - first >= limit) return false;
     }
@@ -311,14 +199,14 @@ bool LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::
 }
 
 PreparedMember PrepareMember(const std::string& name, const uint8_t* data, size_t size, PackMethod method,
-                             uint32_t chunkSize, int version, int threads) {
+                             uint32_t chunkSize, int version) {
     PreparedMember member;
     member.name = name;
     member.size = size;
     if (method == PackMethod::Lzw || method == PackMethod::Auto) {
         // Auto keeps the chunks only when they are smaller than the content: coding stops as soon as they are not.
         const size_t limit = method == PackMethod::Auto ? size : SIZE_MAX;
-        if (LzwEncodeMember(data, size, chunkSize, &member.stored, threads, limit) &&
+        if (LzwEncodeMember(data, size, chunkSize, &member.stored, limit) &&
             (method == PackMethod::Lzw || member.stored.size() < size)) {
             member.method = 1;
             return member;

@@ -19,10 +19,10 @@ size_t LzwEncodeChunk(const uint8_t* data, size_t size, std::vector<uint8_t>* st
 void AppendLzwChunk(const std::vector<uint8_t>& stream, size_t used, std::vector<uint8_t>* out);
 constexpr size_t kLzwChunkHeaderBytes = 12;
 
-// Appends the chunks of a method-1 member ("[..]", P, U, code stream) holding `size` bytes of `data`. With more
-// than one thread the chunks are coded on that many; the bytes are the same whatever the number. Gives up, answering
-// false with only some of the chunks appended, as soon as the chunks appended take `limit` bytes or more.
-bool LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out, int threads = 1,
+// Appends the chunks of a method-1 member ("[..]", P, U, code stream) holding `size` bytes of `data`, each chunk
+// starting where the one before ended. Gives up, answering false with only some of the chunks appended, as soon as
+// the chunks appended take `limit` bytes or more.
+bool LzwEncodeMember(const uint8_t* data, size_t size, uint32_t chunkSize, std::vector<uint8_t>* out,
                      size_t limit = SIZE_MAX);
 
 enum class PackMethod { Store, Lzw, Scramble, Auto };
@@ -43,7 +43,7 @@ struct PreparedMember {
 // Makes the stored form of a member for an archive of `version` (0 or 1). In version 1 stored members are
 // always scrambled (they are written with method 0, which that version reads as scrambled).
 PreparedMember PrepareMember(const std::string& name, const uint8_t* data, size_t size, PackMethod method,
-                             uint32_t chunkSize, int version, int threads = 1);
+                             uint32_t chunkSize, int version);
 
 // Bytes the member's directory entry takes.
 size_t DirectoryEntryBytes(const std::string& name, int version);

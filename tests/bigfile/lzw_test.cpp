@@ -218,9 +218,10 @@ TEST(LzwEncode, ChunkEndsBeforeTheDecoderTableOverflows) {
     EXPECT_TRUE(d.output == std::string(noise.begin(), noise.begin() + used));
 }
 
-// A member coded on several threads is the same byte for byte as one coded on one: text whose chunks fill to the
-// chunk size, then noise whose chunks end early and shift every chunk after them, then text again.
-TEST(LzwEncode, MemberIsTheSameOnAnyNumberOfThreads) {
+// Chunks coded apart and joined (as the packer codes them on several threads), each starting where the one before
+// ended, are the member: with text that fills whole chunks, noise whose chunks end early and shift every chunk after
+// them, then text again.
+TEST(LzwEncode, ChunksCodedApartAndJoinedAreTheMember) {
     std::mt19937 rng(5);
     std::vector<uint8_t> data;
     for (int i = 0; data.size() < 700000; ++i) {
@@ -229,33 +230,19 @@ TEST(LzwEncode, MemberIsTheSameOnAnyNumberOfThreads) {
     }
     for (int i = 0; i < 300000; ++i) data.push_back(uint8_t(rng()));
     for (size_t i = 0; i < 500000; ++i) data.push_back(uint8_t("abcabd"[i % 6]));
-    std::vector<uint8_t> one;
-    bf::LzwEncodeMember(data.data(), data.size(), 65536, &one, 1);
-    for (int threads : {2, 3, 8}) {
-        std::vector<uint8_t> many;
-        bf::LzwEncodeMember(data.data(), data.size(), 65536, &many, threads);
-        EXPECT_TRUE(many == one) << threads << " threads";
+    std::vector<uint8_t> member, joined;
+    ASSERT_TRUE(bf::LzwEncodeMember(data.data(), data.size(), 131072, &member));
+    size_t chunks = 0, early = 0;
+    for (size_t done = 0; done < data.size(); ++chunks) {
+        std::vector<uint8_t> stream;
+        const size_t size = std::min<size_t>(data.size() - done, 131072);
+        const size_t used = bf::LzwEncodeChunk(data.data() + done, size, &stream);
+        early += used < size;
+        bf::AppendLzwChunk(stream, used, &joined);
+        done += used;
     }
-}
-
-// Members coded at once on several threads (as the packer prepares them) share the chunk helpers: each comes out
-// as it does alone.
-TEST(LzwEncode, MembersCodedAtOnceAreEachTheSameAsAlone) {
-    std::vector<std::vector<uint8_t>> members(4), alone(4), together(4);
-    for (size_t m = 0; m < members.size(); ++m) {
-        std::mt19937 rng(uint32_t(20 + m));
-        for (int i = 0; members[m].size() < 400000; ++i) {
-            const std::string line = "member " + std::to_string(m) + " line " + std::to_string(rng() % 4000) + "\n";
-            members[m].insert(members[m].end(), line.begin(), line.end());
-        }
-        bf::LzwEncodeMember(members[m].data(), members[m].size(), 32768, &alone[m], 1);
-    }
-    std::vector<std::thread> threads;
-    for (size_t m = 0; m < members.size(); ++m)
-        threads.emplace_back(
-            [&, m] { bf::LzwEncodeMember(members[m].data(), members[m].size(), 32768, &together[m], 3); });
-    for (std::thread& thread : threads) thread.join();
-    for (size_t m = 0; m < members.size(); ++m) EXPECT_TRUE(together[m] == alone[m]) << "member " << m;
+    EXPECT_TRUE(joined == member);
+    EXPECT_GT(early, 0u) << chunks << " chunks, none ended early";
 }
 
 // A member coded with a limit (what the automatic method does: chunks only when smaller than the content) gives up
@@ -268,22 +255,20 @@ TEST(LzwEncode, MemberGivesUpOnlyOnceItsChunksReachTheLimit) {
         const std::string line = "entry " + std::to_string(i % 311) + "\n";
         text.insert(text.end(), line.begin(), line.end());
     }
-    for (int threads : {1, 2}) {
-        std::vector<uint8_t> limited, whole;
-        EXPECT_FALSE(bf::LzwEncodeMember(noise.data(), noise.size(), 65536, &limited, threads, noise.size()));
-        EXPECT_TRUE(bf::LzwEncodeMember(noise.data(), noise.size(), 65536, &whole, threads));
-        EXPECT_GE(limited.size(), noise.size()) << threads;
-        EXPECT_LE(limited.size(), whole.size()) << threads;
+    std::vector<uint8_t> limited, whole;
+    EXPECT_FALSE(bf::LzwEncodeMember(noise.data(), noise.size(), 65536, &limited, noise.size()));
+    EXPECT_TRUE(bf::LzwEncodeMember(noise.data(), noise.size(), 65536, &whole));
+    EXPECT_GE(limited.size(), noise.size());
+    EXPECT_LE(limited.size(), whole.size());
 
-        limited.clear();
-        whole.clear();
-        EXPECT_TRUE(bf::LzwEncodeMember(text.data(), text.size(), 65536, &limited, threads, text.size()));
-        EXPECT_TRUE(bf::LzwEncodeMember(text.data(), text.size(), 65536, &whole, threads));
-        EXPECT_TRUE(limited == whole) << threads;
-        // A limit the whole member reaches exactly still counts as reached.
-        std::vector<uint8_t> exact;
-        EXPECT_FALSE(bf::LzwEncodeMember(text.data(), text.size(), 65536, &exact, threads, whole.size()));
-    }
+    limited.clear();
+    whole.clear();
+    EXPECT_TRUE(bf::LzwEncodeMember(text.data(), text.size(), 65536, &limited, text.size()));
+    EXPECT_TRUE(bf::LzwEncodeMember(text.data(), text.size(), 65536, &whole));
+    EXPECT_TRUE(limited == whole);
+    // A limit the whole member reaches exactly still counts as reached.
+    std::vector<uint8_t> exact;
+    EXPECT_FALSE(bf::LzwEncodeMember(text.data(), text.size(), 65536, &exact, whole.size()));
 }
 
 }  // namespace
