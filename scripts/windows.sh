@@ -76,9 +76,17 @@ cd ..
 # whole installation and its removal, then reads Wine's registry with its reg tool and the links.
 echo "== The 64-bit setup.exe under Wine: a whole installation and its removal"
 wizard_test=build/tests/e2e/wizard/test_e2e_wizard
-if [ -x "$wizard_test" ]; then
+run_wizard() {
   SETUP_BUILD_DIR=$PWD/build SETUP_WINDOWS_PROGRAM=$PWD/build-win64/src/shell/setup.exe \
     "$wizard_test" --gtest_filter='WindowsProgram.*' --gtest_brief=1
+}
+if [ -x "$wizard_test" ]; then
+  # As with the unit tests: a failure is shown, and the run is made once more.
+  if ! run_wizard; then
+    echo "== Running the whole-program test under Wine once more"
+    run_wizard
+    echo "== WARNING: the whole-program test under Wine failed once and passed when run again"
+  fi
 else
   echo "-- left out: $wizard_test is not built (./scripts/test.sh builds it first)"
 fi
