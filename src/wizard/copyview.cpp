@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bigfile/bigfile.h"
+#include "engine/journal.h"
 #include "engine/state.h"
 #include "guib/widgets/keepalive.h"
 #include "guib/widgets/label.h"
@@ -87,6 +88,9 @@ c_INST_CopyView::c_INST_CopyView(const GUIB_CreateInfo* info) : c_GUIB_Panel(inf
     // A new installation: a cancel of an earlier one is over. The worker never clears the flag itself, so a
     // cancel that comes while it starts is not lost.
     g_CopyAbort.store(0);
+    // Everything this installation makes is noted, so that a cancel, a failure or an interruption removes exactly
+    // that.
+    INST_BeginInstallJournal();
     iStartDisk();
 }
 
@@ -134,7 +138,7 @@ void c_INST_CopyView::iStartDisk() {
     EventSet(m_ProgressEvent, 0);
     CopyParams params{m_ProgressEvent,       m_ProgressMutex,     g_Wizard.destinationFolder, list,
                       m_Progress.fileName,   &m_Progress.status,  &m_Progress.fileSize,       &m_Progress.fileDone,
-                      &m_Progress.diskTotal, &m_Progress.diskDone};
+                      &m_Progress.diskTotal, &m_Progress.diskDone, INST_ActiveJournal()};
     m_Worker = CopyThreadStart(&params);
     if (!m_Worker) {
         KL_Destroy(list, 1, 0);
@@ -146,6 +150,8 @@ void c_INST_CopyView::iStartDisk() {
 }
 
 void c_INST_CopyView::iShowDiskRequest() {
+    // The player may take a long time, or switch the machine off.
+    if (InstallJournal* journal = INST_ActiveJournal()) journal->Flush();
     c_GUIB_Object* root = GetRoot();
     c_GUIB_MessageBox* box = nullptr;
     if (root) {
@@ -210,12 +216,18 @@ void c_INST_CopyView::iTick() {
                 m_Progress.diskDone = 0;
             }
             iStartDisk();
+        } else if (INST_WriteRecords()) {
+            INST_CompleteInstallation();
+            iOutcome(INST_EV_COPY_DONE);
         } else {
-            iOutcome(INST_WriteRecords() ? INST_EV_COPY_DONE : INST_EV_COPY_FAILED);
+            INST_UndoInstallation();
+            iOutcome(INST_EV_COPY_FAILED);
         }
     } else if (seen.status == COPY_STATUS_FAILED) {
         iJoinWorker();
         iSetStatus(COPY_STATUS_HANDLED);
+        // What this run made goes, as after a cancel.
+        INST_UndoInstallation();
         iOutcome(INST_EV_COPY_FAILED);
     }
 }
@@ -231,8 +243,8 @@ void c_INST_CopyView::Cancel() {
         box->Close();
         box->Release();
     }
-    // What this installation copied goes; saved games of an earlier one stay.
-    INST_Remove(1, 0);
+    // Exactly what this installation made goes; whatever was there before stays.
+    INST_UndoInstallation();
     iOutcome(INST_EV_COPY_CANCELLED);
 }
 
