@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/state.h"
 #include "system/system.h"
 
 class InstallJournal;
+struct JournalEntry;
 
 // ---------------------------------------------------------------------------------------------------------------
 // Copy lists and the copy worker
@@ -128,9 +130,10 @@ int RegDeleteTree(const char* path);
 
 // The journal file of this game in the prefix (in the Windows folder); empty when there is no such folder.
 std::string INST_JournalPath();
-// Starts the journal of a new installation from the wizard's choices; it stays the active one, which the copy and
-// the records note into, until the installation is completed or undone.
-InstallJournal* INST_BeginInstallJournal();
+// Starts the journal of a new installation from the wizard's choices (with the entries of an interrupted one that
+// is being finished); it stays the active one, which the copy and the records note into, until the installation is
+// completed or undone.
+InstallJournal* INST_BeginInstallJournal(const std::vector<JournalEntry>& entries = {});
 // The active installation journal, or null.
 InstallJournal* INST_ActiveJournal();
 // Removes exactly what the active installation made (files, folders it made that are then empty, links, its

@@ -94,7 +94,8 @@ bool NoLinkOnTheWay(const std::string& root, const std::string& relative) {
 bool RemoveFile(const std::string& path) {
     const uint32_t attributes = plat::GetAttributes(path.c_str());
     if (attributes == plat::kInvalidAttributes) return true;
-    if ((attributes & plat::kAttrDirectory) && !(attributes & plat::kAttrReparsePoint)) return false;
+    // A folder where a file was to be made: the file was never made, and the folder is not the run's to delete.
+    if ((attributes & plat::kAttrDirectory) && !(attributes & plat::kAttrReparsePoint)) return true;
     if (attributes & plat::kAttrReadOnly) plat::SetAttributes(path.c_str(), attributes & ~plat::kAttrReadOnly);
     if (attributes & plat::kAttrReparsePoint && attributes & plat::kAttrDirectory)
         return plat::FolderRemove(path.c_str());
@@ -128,34 +129,45 @@ InstallJournal::~InstallJournal() {
     Close();
 }
 
-bool InstallJournal::Begin(const char* path, const JournalSettings& settings) {
+bool InstallJournal::Begin(const char* path, const JournalSettings& settings,
+                           const std::vector<JournalEntry>& entries) {
     std::lock_guard lock(mutex_);
-    if (file_ != plat::kNoHandle) plat::FileClose(file_);
-    entries_.clear();
+    Close();
+    entries_ = entries;
     unflushed_ = 0;
     settings_ = settings;
     path_ = path ? path : "";
-    if (settings.gameFolder.find('\n') != std::string::npos || settings.language.find('\n') != std::string::npos)
+    if (path_.empty() || settings.gameFolder.find('\n') != std::string::npos ||
+        settings.language.find('\n') != std::string::npos)
         return false;
-    file_ = path_.empty() ? plat::kNoHandle : plat::FileOpen(path_.c_str(), plat::OpenMode::Create);
-    if (file_ == plat::kNoHandle) return false;
-    std::string header;
-    header += std::string(1, kHeader) + " " + kMagic + "\n";
-    header += std::string(1, kMode) + " " + static_cast<char>(settings.mode) + "\n";
-    header += std::string(1, kGame) + " " + settings.gameFolder + "\n";
-    header += std::string(1, kOption) + " language=" + settings.language + "\n";
+    std::string text;
+    text += std::string(1, kHeader) + " " + kMagic + "\n";
+    text += std::string(1, kMode) + " " + static_cast<char>(settings.mode) + "\n";
+    text += std::string(1, kGame) + " " + settings.gameFolder + "\n";
+    text += std::string(1, kOption) + " language=" + settings.language + "\n";
     const std::pair<const char*, int32_t> numbers[] = {
         {"desktop", settings.desktopShortcut}, {"group", settings.programGroup},
         {"disks", settings.diskCount},         {"keepsaves", settings.keepSaves},
         {"keepconfig", settings.keepConfiguration}};
     for (const auto& [name, value] : numbers)
-        header += std::string(1, kOption) + " " + name + "=" + std::to_string(value) + "\n";
-    header += std::string(1, kSettingsEnd) + "\n";
-    if (!Append(header, true)) {
-        Close();
+        text += std::string(1, kOption) + " " + name + "=" + std::to_string(value) + "\n";
+    text += std::string(1, kSettingsEnd) + "\n";
+    for (const JournalEntry& entry : entries)
+        if (entry.name.find('\n') == std::string::npos)
+            text += std::string(1, static_cast<char>(entry.kind)) + " " + entry.name + "\n";
+    // Written beside it and moved over it: a kill at any moment leaves either journal whole.
+    const std::string fresh = path_ + ".new";
+    file_ = plat::FileOpen(fresh.c_str(), plat::OpenMode::Create);
+    if (file_ == plat::kNoHandle) return false;
+    const bool written = Append(text, true);
+    Close();
+    if (!written || !plat::FileMove(fresh.c_str(), path_.c_str())) {
+        plat::FileDelete(fresh.c_str());
         return false;
     }
-    return true;
+    file_ = plat::FileOpen(path_.c_str(), plat::OpenMode::ReadWrite);
+    if (file_ != plat::kNoHandle && plat::FileSeek(file_, 0, 2) < 0) Close();
+    return file_ != plat::kNoHandle;
 }
 
 bool InstallJournal::Note(JournalKind kind, const std::string& name) {

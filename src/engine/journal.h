@@ -56,8 +56,10 @@ class InstallJournal {
     InstallJournal(const InstallJournal&) = delete;
     InstallJournal& operator=(const InstallJournal&) = delete;
 
-    // Creates the journal file at `path` (replacing one) and writes the settings; false when it cannot be written.
-    bool Begin(const char* path, const JournalSettings& settings);
+    // Creates the journal file at `path` with the settings and the entries a journal starts with (those of an
+    // interrupted run being finished). A journal already there is replaced only once the new one is whole on the
+    // disk. False when it cannot be written; the notes are still kept in memory then.
+    bool Begin(const char* path, const JournalSettings& settings, const std::vector<JournalEntry>& entries = {});
     // Appends a note; false when the name cannot be journaled (a line break in it, or the file failed).
     bool Note(JournalKind kind, const std::string& name);
     // Puts everything noted on the disk.

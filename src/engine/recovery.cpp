@@ -133,10 +133,8 @@ bool FinishDisk(int32_t disk, const JournalContents& old, InstallJournal* journa
 }
 
 bool FinishInstallation(const JournalContents& old) {
-    InstallJournal* journal = INST_BeginInstallJournal();
     // The new journal names everything the old one did, so that a second interruption still leads to a removal.
-    for (const JournalEntry& entry : old.entries) journal->Note(entry.kind, entry.name);
-    journal->Flush();
+    InstallJournal* journal = INST_BeginInstallJournal(old.entries);
     for (int32_t disk = 1; disk <= old.settings.diskCount; ++disk)
         if (!FinishDisk(disk, old, journal)) return false;
     const std::string game = Join(old.settings.gameFolder, "");
@@ -164,10 +162,10 @@ InstallJournal* INST_ActiveJournal() {
     return Active().get();
 }
 
-InstallJournal* INST_BeginInstallJournal() {
+InstallJournal* INST_BeginInstallJournal(const std::vector<JournalEntry>& entries) {
     Active() = std::make_unique<InstallJournal>();
     // A journal that cannot be written still keeps its notes in memory, for a cancel.
-    Active()->Begin(INST_JournalPath().c_str(), SettingsOfTheWizard(JournalMode::Install));
+    Active()->Begin(INST_JournalPath().c_str(), SettingsOfTheWizard(JournalMode::Install), entries);
     return Active().get();
 }
 
@@ -203,6 +201,8 @@ void INST_RemoveJournaled(int keepSaves, int keepConfiguration) {
 
 int INST_RecoverInterrupted(void (*useLanguage)(const char* code)) {
     const std::string path = INST_JournalPath();
+    // A replacement journal that a kill kept from being moved into place; the journal itself is still whole.
+    if (!path.empty()) plat::FileDelete((path + ".new").c_str());
     JournalContents old;
     if (path.empty() || !JournalLoad(path.c_str(), &old)) return 1;
     if (old.complete) {

@@ -132,8 +132,8 @@ int64_t FileRead(Handle handle, void* buffer, uint32_t count) {
 
 namespace {
 
-// SETUP_SLOW_WRITES (microseconds) makes every write that long, as a slow disk would: tests use it to interrupt
-// an installation in the middle.
+// SETUP_SLOW_WRITES (microseconds) makes every write and every file deletion that long, as a slow disk would:
+// tests use it to interrupt an installation or a removal in the middle.
 uint32_t WriteDelay() {
     static const uint32_t delay = [] {
         const char* text = getenv("SETUP_SLOW_WRITES");
@@ -177,6 +177,7 @@ bool FileClose(Handle handle) {
 }
 
 Result FileDelete(const char* winPath) {
+    if (const uint32_t delay = WriteDelay()) usleep(delay);
     std::string host;
     if (!ResolvePath(winPath, &host)) return Result::Failed;
     struct stat info;
