@@ -483,8 +483,22 @@ class Interrupted : public WizardProgram {
         std::map<std::string, std::string> files;
         std::map<std::string, std::map<std::string, std::string>> keys;
         std::map<std::string, std::map<std::string, std::string>> links;
-        bool operator==(const Installation& other) const {
-            return files == other.files && keys == other.keys && links == other.links;
+        // What differs from another installation, one line each; empty when they are equal.
+        std::string Differences(const Installation& other) const {
+            std::string out;
+            auto compare = [&out](const auto& a, const auto& b, const char* what) {
+                for (const auto& [name, value] : a) {
+                    const auto it = b.find(name);
+                    if (it == b.end()) out += std::string(what) + " only here: " + name + "\n";
+                    else if (!(it->second == value)) out += std::string(what) + " differs: " + name + "\n";
+                }
+                for (const auto& [name, value] : b)
+                    if (!a.count(name)) out += std::string(what) + " missing: " + name + "\n";
+            };
+            compare(files, other.files, "file");
+            compare(keys, other.keys, "key");
+            compare(links, other.links, "link");
+            return out;
         }
     };
     Installation Snapshot() const {
@@ -495,8 +509,12 @@ class Interrupted : public WizardProgram {
             installed.keys[key] = HiveKey(key);
         for (const std::string& folder : {DesktopFolder(), GroupFolder()}) {
             if (!fs::exists(folder)) continue;
-            for (const auto& entry : fs::directory_iterator(folder))
-                installed.links[entry.path().filename().string()] = LinkFields(entry.path().string());
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                // The times of the target are those of this installation's files.
+                auto fields = LinkFields(entry.path().string());
+                for (const char* time : {"Creation time", "Modification time", "Access time"}) fields.erase(time);
+                installed.links[fs::relative(entry.path(), UserFolder()).string()] = fields;
+            }
         }
         return installed;
     }
@@ -619,7 +637,7 @@ TEST_F(Interrupted, AKilledInstallationIsFinishedOrRemovedAtTheNextStart) {
 TEST_F(Interrupted, KillTestAtRandomMoments) {
     const Media& demo = DemoMedia();
     ASSERT_FALSE(demo.folder.empty());
-    constexpr int kRounds = 20;
+    constexpr int kRounds = 40;  // twenty of each
     constexpr int kSlowWrites = 4000;
     // The uninterrupted installation, and how long one takes with slow writes.
     JournalOfAnInstallationAboutToBegin();
@@ -657,7 +675,7 @@ TEST_F(Interrupted, KillTestAtRandomMoments) {
             // A complete installation to remove.
             JournalOfAnInstallationAboutToBegin();
             RunWithout(demo, "yes");
-            ASSERT_TRUE(Snapshot() == reference);
+            ASSERT_EQ(Snapshot().Differences(reference), "");
             JournalOfARemovalAboutToBegin();
         } else {
             JournalOfAnInstallationAboutToBegin();
@@ -673,7 +691,7 @@ TEST_F(Interrupted, KillTestAtRandomMoments) {
         EXPECT_FALSE(fs::exists(JournalFile()));
         // A run that ended before the kill left nothing to finish or remove: the installation is complete.
         if (finish || (!removal && fs::exists(InstallFolder() + "/setup.cbf") && !HiveKey(kUninstallKey).empty())) {
-            EXPECT_TRUE(Snapshot() == reference);
+            EXPECT_EQ(Snapshot().Differences(reference), "");
             ++finished;
         } else {
             ExpectNothingOfTheGame(where);
