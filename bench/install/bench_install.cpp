@@ -5,6 +5,8 @@
 //
 // The media: the demo's sources with game-like data files of SETUP_BENCH_INSTALL_MB megabytes in all (default 150)
 // added to the payload, on three disks, made with mkmedia once per run.
+// Both are measured with the installation journal and without it (SETUP_BENCH_NO_JOURNAL for the setup), side by
+// side, for the journal's cost.
 // Usage: bench_install   (SETUP_BENCH_INSTALL_RUNS runs of each kind, default 3, the fastest kept). Needs Xvfb,
 // xdotool and ImageMagick. It runs as one case of the test support's main, which gives it a scratch prefix, and is
 // not one of the tests: it asserts no timing, it reports.
@@ -23,6 +25,7 @@
 #include "bigfile/bigfile.h"
 #include "e2e/wizard/wizardrun.h"
 #include "engine/engine.h"
+#include "engine/journal.h"
 #include "platform/platform.h"
 #include "shell/media/testmedia.h"
 #include "support/programs.h"
@@ -94,12 +97,20 @@ std::string MakeMedia(const std::string& scratch, const std::string& mkmedia, ui
 
 // The copy worker alone on every disk of the media, as the copying page runs it: each disk mounted, listed and
 // copied into `destination`. Seconds, or 0 when a disk failed.
-double WorkerAlone(const std::string& media, int disks, const std::string& destination) {
+double WorkerAlone(const std::string& media, int disks, const std::string& destination, bool journaled) {
     const std::string folder = plat::HostToWindowsPath(media);
     const BF_InitParams files{"*.cbf", folder.c_str(), nullptr, 0, 0, 0, 0};
     if (BF_Init(&files) != 1) return 0;
     const std::string target = plat::HostToWindowsPath(destination);
+    InstallJournal journal;
+    const std::string journalPath = plat::HostToWindowsPath(destination + ".journal");
     const auto start = std::chrono::steady_clock::now();
+    if (journaled) {
+        JournalSettings settings;
+        settings.gameFolder = plat::FullPath(target.c_str());
+        settings.diskCount = disks;
+        journal.Begin(journalPath.c_str(), settings);
+    }
     bool ok = true;
     for (int disk = 1; ok && disk <= disks; ++disk) {
         char name[16];
@@ -110,7 +121,7 @@ double WorkerAlone(const std::string& media, int disks, const std::string& desti
         INST_CopyProgress progress{};
         CopyParams params{EventCreate(0),      MutexCreate(0),    target.c_str(),     list,
                           progress.fileName,   &progress.status,  &progress.fileSize, &progress.fileDone,
-                          &progress.diskTotal, &progress.diskDone, nullptr};
+                          &progress.diskTotal, &progress.diskDone, journaled ? &journal : nullptr};
         g_CopyAbort.store(0);
         CopyWorker* worker = ok ? CopyThreadStart(&params) : nullptr;
         if (worker) {
@@ -121,6 +132,7 @@ double WorkerAlone(const std::string& media, int disks, const std::string& desti
         EventClose(params.startedEvent);
         MutexClose(params.progressMutex);
     }
+    if (journaled) journal.Complete();
     const double seconds = Since(start);
     BF_Exit();
     return ok ? seconds : 0;
@@ -135,10 +147,12 @@ struct WholeRun {
 
 class InstallSpeed : public e2e::WizardRun {
   protected:
-    WholeRun Install(const e2e::Media& media, const e2e::Layout& layout) {
+    WholeRun Install(const e2e::Media& media, const e2e::Layout& layout, bool journaled) {
         WholeRun run;
         folder_ = testsupport::MakeTempDir();
         prefix_ = folder_ + "/prefix";
+        environment_.clear();
+        if (!journaled) environment_.push_back("SETUP_BENCH_NO_JOURNAL=1");
         Start(media.folder + "/setup");
         ChooseLanguage(0);
         e2e::Screen screen = WaitForWizard(layout.Text(300));
@@ -206,33 +220,43 @@ TEST_F(InstallSpeed, TheWizardCopiesAsFastAsTheWorker) {
     const uint64_t installedBytes =
         payloadBytes + fs::file_size(media + "/setup") + fs::file_size(media + "/setup.cbf");
 
-    double worker = 0;
+    // Journal on and off take turns, so that a change of the machine's load meets both alike.
+    double worker[2] = {0, 0};
     for (int i = 0; i < runs; ++i) {
-        const std::string destination = scratch + "/worker";
-        const double seconds = WorkerAlone(media, 3, destination);
-        std::error_code ignored;
-        fs::remove_all(destination, ignored);
-        ASSERT_GT(seconds, 0) << "the copy worker failed";
-        worker = worker == 0 ? seconds : std::min(worker, seconds);
+        for (int journaled = 1; journaled >= 0; --journaled) {
+            const std::string destination = scratch + "/worker";
+            const double seconds = WorkerAlone(media, 3, destination, journaled != 0);
+            std::error_code ignored;
+            fs::remove_all(destination, ignored);
+            ASSERT_GT(seconds, 0) << "the copy worker failed";
+            worker[journaled] = worker[journaled] == 0 ? seconds : std::min(worker[journaled], seconds);
+        }
     }
 
     const e2e::Layout layout(e2e::Media{media, payload}, "ENG");
-    WholeRun best;
+    WholeRun best[2];
     for (int i = 0; i < runs; ++i) {
-        const WholeRun run = Install(e2e::Media{media, payload}, layout);
-        ASSERT_GT(run.seconds, 0);
-        std::printf("  run %d: %.2f s, %d of %d grabs changed, longest still %.0f ms\n", i + 1, run.seconds,
-                    run.changes, run.grabs, run.longestStill * 1000);
-        if (best.seconds == 0 || run.seconds < best.seconds) best = run;
+        for (int journaled = 1; journaled >= 0; --journaled) {
+            const WholeRun run = Install(e2e::Media{media, payload}, layout, journaled != 0);
+            ASSERT_GT(run.seconds, 0);
+            std::printf("  run %d, journal %s: %.2f s, %d of %d grabs changed, longest still %.0f ms\n", i + 1,
+                        journaled ? "on " : "off", run.seconds, run.changes, run.grabs, run.longestStill * 1000);
+            WholeRun& kept = best[journaled];
+            if (kept.seconds == 0 || run.seconds < kept.seconds) kept = run;
+        }
     }
 
-    const double workerRate = double(payloadBytes) / worker / 1048576.0;
-    const double wholeRate = double(installedBytes) / best.seconds / 1048576.0;
+    const double workerRate = double(payloadBytes) / worker[1] / 1048576.0;
+    const double wholeRate = double(installedBytes) / best[1].seconds / 1048576.0;
     std::printf("payload %.1f MB on 3 disks; installed with the setup's own copies %.1f MB\n",
                 double(payloadBytes) / 1048576.0, double(installedBytes) / 1048576.0);
-    std::printf("copy worker alone:       %.2f s  %.1f MB/s\n", worker, workerRate);
-    std::printf("whole program (wizard):  %.2f s  %.1f MB/s  (%.2f x the worker; goal 0.8 x)\n", best.seconds,
+    std::printf("copy worker alone:       %.2f s  %.1f MB/s\n", worker[1], workerRate);
+    std::printf("whole program (wizard):  %.2f s  %.1f MB/s  (%.2f x the worker; goal 0.8 x)\n", best[1].seconds,
                 wholeRate, wholeRate / workerRate);
-    std::printf("frames while copying:    %d changes in %d grabs, longest still stretch %.0f ms\n", best.changes,
-                best.grabs, best.longestStill * 1000);
+    std::printf("frames while copying:    %d changes in %d grabs, longest still stretch %.0f ms\n", best[1].changes,
+                best[1].grabs, best[1].longestStill * 1000);
+    std::printf("installation journal:    worker %.2f s with, %.2f s without (%+.1f %%); whole program %.2f s with, "
+                "%.2f s without (%+.1f %%; goal at most +5 %%)\n",
+                worker[1], worker[0], (worker[1] / worker[0] - 1) * 100, best[1].seconds, best[0].seconds,
+                (best[1].seconds / best[0].seconds - 1) * 100);
 }

@@ -1,5 +1,6 @@
 // The journal of the running installation or removal, undoing an installation that did not complete, and dealing
 // at start-up with a journal an interrupted run left behind: finishing the installation or removing it.
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -164,8 +165,10 @@ InstallJournal* INST_ActiveJournal() {
 
 InstallJournal* INST_BeginInstallJournal(const std::vector<JournalEntry>& entries) {
     Active() = std::make_unique<InstallJournal>();
-    // A journal that cannot be written still keeps its notes in memory, for a cancel.
-    Active()->Begin(INST_JournalPath().c_str(), SettingsOfTheWizard(JournalMode::Install), entries);
+    // A journal that cannot be written still keeps its notes in memory, for a cancel. SETUP_BENCH_NO_JOURNAL keeps
+    // it in memory only, for the benchmark that measures what the file costs.
+    const std::string path = std::getenv("SETUP_BENCH_NO_JOURNAL") ? std::string() : INST_JournalPath();
+    Active()->Begin(path.c_str(), SettingsOfTheWizard(JournalMode::Install), entries);
     return Active().get();
 }
 
