@@ -189,7 +189,9 @@ void InstallJournal::Flush() {
 
 void InstallJournal::Complete() {
     std::lock_guard lock(mutex_);
-    if (file_ != plat::kNoHandle) Append(std::string(1, kComplete) + "\n", true);
+    // Not flushed: should the deletion be lost with the power, the next start finds a journal without its mark and
+    // offers to finish an installation that is whole, which does no harm.
+    if (file_ != plat::kNoHandle) Append(std::string(1, kComplete) + "\n", false);
     Close();
     if (!path_.empty()) plat::FileDelete(path_.c_str());
     entries_.clear();

@@ -631,6 +631,43 @@ TEST_F(Interrupted, AKilledInstallationIsFinishedOrRemovedAtTheNextStart) {
     }
 }
 
+// Cancel, then installing again in the same run, then a restart of the machine: the installed copy of the setup and
+// its archive are still there, so the game can be removed from its own copy.
+TEST_F(Interrupted, AnInstallationAfterACancelSurvivesTheRestart) {
+    const Media& demo = DemoMedia();
+    ASSERT_FALSE(demo.folder.empty());
+    const Layout layout(demo, "ENG");
+    environment_ = {"SETUP_BOOT_ID=before", "SETUP_SLOW_WRITES=20000"};
+    Screen screen = ToReady(layout, StartIn(demo, kEnglishRow, layout));
+    ASSERT_EQ(layout.Header(screen), kReady);
+    Click(kNextX, kNextY);
+    const auto start = std::chrono::steady_clock::now();
+    while (!fs::exists(InstallFolder() + "/setup.cbf") && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Click(kNextX, kNextY);  // Cancel
+    screen = Expect(layout, WaitForHeader(layout, kStopped), kStopped, "");
+    screen = Step(layout, screen, kStartHeader, "");
+    screen = ToReady(layout, screen);
+    ASSERT_EQ(layout.Header(screen), kReady);
+    screen = Expect(layout, Next(screen, layout, kFinishedExtra), kFinishedExtra, "");
+    screen = Step(layout, screen, kStartHeader, "");
+    int32_t x = 0, y = 0;
+    layout.MenuPoint(5, false, &x, &y);
+    Click(x, y);
+    ASSERT_EQ(WaitForExit(), 0);
+
+    environment_ = {"SETUP_BOOT_ID=after"};
+    Start(InstallFolder() + "/Setup.exe");
+    const Screen maintenance = WaitForWizard(layout.Text(300));
+    EXPECT_EQ(layout.Header(maintenance), kStartHeader);
+    EXPECT_TRUE(fs::exists(InstallFolder() + "/Setup.exe"));
+    EXPECT_TRUE(fs::exists(InstallFolder() + "/setup.cbf"));
+    layout.MenuPoint(5, true, &x, &y);
+    Click(x, y);
+    EXPECT_EQ(WaitForExit(), 0);
+    ExpectInstalledPayload(demo, true);
+}
+
 // kill -9 at random moments of a three-disk installation and of a removal, each followed by a start that
 // finishes it (or, for an installation, removes it: both answers in turn). After finishing, the installation
 // equals one that was never interrupted; after removing, nothing of the game is left.
