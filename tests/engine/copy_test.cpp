@@ -1,6 +1,7 @@
 // Copy lists and the copy worker: lower-case destination trees from plain folders and archives, block
 // boundaries, failures, cancelling and empty lists; temporary copies and programs run from the archive.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -372,5 +373,27 @@ TEST_F(CopyTest, ProbeFindsTheSystemLibraryOnlyWhenItIsThere) {
 }
 
 #endif
+
+}  // namespace
+
+namespace {
+
+// A removal that could not delete the game folder asked for its files to go at the next restart; installing again
+// writes them anew and withdraws those requests (for the files and the folders above them), and no others.
+TEST_F(CopyTest, WritingAFileWithdrawsItsDeleteAtRestartRequests) {
+    testsupport::WriteFile(media_ + "/Disk01/Setup.cbf", "archive");
+    testsupport::WriteFile(media_ + "/Disk01/Data/Map.dat", "map");
+    const std::string game = "C:\\Games\\Restarted";
+    const std::string other = "C:\\Games\\Other.txt";
+    for (const std::string& path : {game + "\\setup.cbf", game + "\\data", game, other})
+        ASSERT_TRUE(plat::DeleteAtRestart(path.c_str()));
+    KeyedList* list = nullptr;
+    ASSERT_TRUE(BuildFileList("Disk01", &list, nullptr));
+    ASSERT_EQ(RunWorker(list, game).status, uint32_t(COPY_STATUS_FINISHED));
+    const std::vector<std::string> pending = plat::PendingDeletes();
+    EXPECT_EQ(std::count(pending.begin(), pending.end(), plat::FullPath(other.c_str())), 1);
+    for (const std::string& path : pending) EXPECT_EQ(path.find("Restarted"), std::string::npos) << path;
+    plat::WithdrawDeleteAtRestart(other.c_str());
+}
 
 }  // namespace
