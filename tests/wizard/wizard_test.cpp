@@ -522,7 +522,8 @@ TEST_F(Wizard, CancellingWhileCopyingRemovesTheCopyButKeepsSavedGames) {
     EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_CANCELLED);
     EXPECT_EQ(g_Wizard.pages[INST_PAGE_COPYING], nullptr);
     EXPECT_EQ(testsupport::ReadFile(folder + "/SAVES/slot1.sav"), "saved");
-    EXPECT_FALSE(fs::exists(folder + "/old.txt"));
+    // A file that was there before the installation is not the installation's to remove.
+    EXPECT_EQ(testsupport::ReadFile(folder + "/old.txt"), "old");
     EXPECT_EQ(g_Installer.installed, 0);
     c_GUIB_Object* cancelled = g_Wizard.pages[INST_PAGE_CANCELLED];
 
