@@ -176,8 +176,10 @@ bool InstallJournal::Note(JournalKind kind, const std::string& name) {
     entries_.push_back({kind, name});
     if (file_ == plat::kNoHandle) return false;
     // A folder is made at most a few times per installation: its note goes to the disk at once, so that a power
-    // loss never leaves a folder the journal does not name. Files are flushed in batches.
-    const bool flush = kind != JournalKind::File || ++unflushed_ >= kFilesPerFlush;
+    // loss never leaves a folder the journal does not name. Files, links and keys are flushed in batches.
+    const bool folder =
+        kind == JournalKind::Folder || kind == JournalKind::Ancestor || kind == JournalKind::ProgramsFolder;
+    const bool flush = folder || ++unflushed_ >= kFilesPerFlush;
     return Append(std::string(1, static_cast<char>(kind)) + " " + name + "\n", flush);
 }
 

@@ -48,7 +48,7 @@ struct JournalEntry {
 // A journal being written. Notes may come from the copy worker's writer thread and from the main thread.
 class InstallJournal {
   public:
-    // Files noted between two flushes to the disk. A folder note is flushed at once.
+    // Files, links and keys noted between two flushes to the disk. A folder note is flushed at once.
     static constexpr uint32_t kFilesPerFlush = 64;
 
     InstallJournal() = default;
