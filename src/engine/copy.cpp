@@ -93,6 +93,7 @@ int AddFileItem(KeyedList* list, const char* source, const char* destination, ui
     item->source = CopyText(source, "Src FileName");
     item->destination = CopyText(destination, "Dest FileName");
     item->size = size;
+    item->digest = nullptr;
     if (!item->source || !item->destination) {
         ReleaseFileItem(0, item);
         return SYS_ERR_MEMORY;

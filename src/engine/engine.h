@@ -18,6 +18,7 @@ struct FileItem {
     char* source;
     char* destination;
     uint32_t size;
+    const uint8_t* digest;  // the SHA-256 the written file must have (32 bytes, owned by the caller), or null
 };
 
 // Bytes moved per read and write of the worker and of the single-file copy.
@@ -65,7 +66,8 @@ extern std::atomic<uint32_t> g_CopyAbort;
 
 // A new copy list of every file below the BigFile folder, destinations in lower case relative to it. Answers 1.
 int BuildFileList(const char* folder, KeyedList** list, uint32_t* total);
-// Appends an item (copies of both texts) with the id equal to the number of items before it; KL_Add's answer.
+// Appends an item (copies of both texts, no digest) with the id equal to the number of items before it; KL_Add's
+// answer.
 int AddFileItem(KeyedList* list, const char* source, const char* destination, uint32_t size);
 // The worker's body; answers 1. The worker destroys the copy list it was given whatever the outcome (finished,
 // failed or aborted), so the caller must forget its pointer once the worker has started.
