@@ -307,6 +307,79 @@ class BlockWriter {
     bool failed_ = false, sawAbort_ = false;
 };
 
+// What became of one item of the copy list.
+enum class CopyItemResult { Copied, Cancelled, SourceFailed, Damaged, TargetFailed, BadName };
+
+// The destination folder with its trailing backslash in `target`; false when there is none or it does not fit.
+bool PrepareTarget(const CopyParams& p, char* target, size_t* folderLength) {
+    if (!p.destination || !CopyPath(target, p.destination)) return false;
+    size_t length = strlen(target);
+    if (length > 0 && target[length - 1] != '\\') {
+        if (length + 1 >= static_cast<size_t>(INST_PATH_SIZE)) return false;
+        target[length++] = '\\';
+        target[length] = '\0';
+    }
+    *folderLength = length;
+    return true;
+}
+
+// Reads one item's blocks into the writer's ring. A cancel before the item makes nothing of it; a writer that has
+// stopped answers what it saw (a write failure or a cancel between blocks). `handed` tells whether any block of the
+// item reached the writer.
+CopyItemResult CopyItem(BlockWriter& writer, const FileItem& item, size_t folderLength, bool* handed) {
+    *handed = false;
+    if (g_CopyAbort.load()) return CopyItemResult::Cancelled;
+    if (!IsSafeDestination(item.destination) ||
+        folderLength + strlen(item.destination) >= static_cast<size_t>(INST_PATH_SIZE))
+        return CopyItemResult::BadName;
+    const BF_Handle source = BF_Open(item.source, 0);
+    if (!source) return CopyItemResult::SourceFailed;
+    CopyItemResult result = CopyItemResult::Copied;
+    uint32_t remaining = item.size;
+    bool first = true;
+    while (first || remaining > 0) {
+        if (g_CopyAbort.load(std::memory_order_relaxed)) {
+            result = CopyItemResult::Cancelled;
+            break;
+        }
+        CopySlot* slot = writer.Acquire();
+        if (!slot) {
+            result = writer.Failed() ? CopyItemResult::TargetFailed : CopyItemResult::Cancelled;
+            break;
+        }
+        const uint32_t wanted = remaining < INST_COPY_BLOCK ? remaining : INST_COPY_BLOCK;
+        if (wanted > 0 && BF_Read(source, slot->data, wanted) != wanted) {
+            result = CopyItemResult::SourceFailed;
+            break;
+        }
+        remaining -= wanted;
+        slot->length = wanted;
+        slot->fileSize = item.size;
+        slot->fileDone = item.size - remaining;
+        slot->first = first;
+        slot->last = remaining == 0;
+        slot->name = item.destination;
+        writer.Publish();
+        *handed = true;
+        first = false;
+    }
+    BF_Close(source);
+    return result;
+}
+
+// The worker's status for the first result that is not Copied. A cancel leaves the status at copying: the page
+// removes what was copied.
+uint32_t FinalStatus(CopyItemResult result) {
+    switch (result) {
+        case CopyItemResult::Copied:
+            return COPY_STATUS_FINISHED;
+        case CopyItemResult::Cancelled:
+            return COPY_STATUS_COPYING;
+        default:
+            return COPY_STATUS_FAILED;
+    }
+}
+
 }  // namespace
 
 uint32_t CopyThread(void* parameters) {
@@ -341,84 +414,41 @@ uint32_t CopyThread(void* parameters) {
         *p.totalSize = total;
     }
     char target[INST_PATH_SIZE];
-    bool ok = blocks && p.destination && CopyPath(target, p.destination);
-    size_t folderLength = ok ? strlen(target) : 0;
-    if (ok && folderLength > 0 && target[folderLength - 1] != '\\') {
-        ok = folderLength + 1 < static_cast<size_t>(INST_PATH_SIZE);
-        if (ok) {
-            target[folderLength++] = '\\';
-            target[folderLength] = '\0';
-        }
-    }
+    size_t folderLength = 0;
+    const bool prepared = blocks && PrepareTarget(p, target, &folderLength);
     EventSet(p.startedEvent, 1);
 
-    bool aborted = false;
-    if (ok) {
+    CopyItemResult result = prepared ? CopyItemResult::Copied : CopyItemResult::TargetFailed;
+    if (prepared) {
         BlockWriter writer(p, blocks, target, folderLength);
         writer.Start();
+        // A file that fails before any of it is handed on is still the one the page names.
         const FileItem* unopened = nullptr;
-        bool writerStopped = false;
-        for (int32_t i = 0; ok && i < count; ++i) {
-            // A cancel before a file: nothing of it is made.
-            if (g_CopyAbort.load()) {
-                aborted = true;
-                break;
-            }
+        for (int32_t i = 0; result == CopyItemResult::Copied && i < count; ++i) {
             uint32_t id = 0;
             void* data = nullptr;
             if (KL_GetAt(list, i, &id, &data) != SYS_OK) {
-                ok = false;
+                result = CopyItemResult::SourceFailed;
                 break;
             }
             const FileItem* item = static_cast<const FileItem*>(data);
-            ok = IsSafeDestination(item->destination) &&
-                 folderLength + strlen(item->destination) < static_cast<size_t>(INST_PATH_SIZE);
-            const BF_Handle source = ok ? BF_Open(item->source, 0) : 0;
-            ok = ok && source;
-            // A file that fails before any of it is handed on is still the one the page names.
-            if (!ok) unopened = item;
-            uint32_t remaining = item->size;
-            bool first = true;
-            while (ok && (first || remaining > 0)) {
-                if (g_CopyAbort.load(std::memory_order_relaxed)) {
-                    aborted = true;
-                    break;
-                }
-                CopySlot* slot = writer.Acquire();
-                if (!slot) {
-                    writerStopped = true;  // it tells why
-                    break;
-                }
-                const uint32_t wanted = remaining < INST_COPY_BLOCK ? remaining : INST_COPY_BLOCK;
-                if (wanted > 0 && BF_Read(source, slot->data, wanted) != wanted) {
-                    if (first) unopened = item;
-                    ok = false;
-                    break;
-                }
-                remaining -= wanted;
-                slot->length = wanted;
-                slot->fileSize = item->size;
-                slot->fileDone = item->size - remaining;
-                slot->first = first;
-                slot->last = remaining == 0;
-                slot->name = item->destination;
-                writer.Publish();
-                first = false;
-            }
-            if (source) BF_Close(source);
+            bool handed = false;
+            result = CopyItem(writer, *item, folderLength, &handed);
+            if (!handed && (result == CopyItemResult::BadName || result == CopyItemResult::SourceFailed))
+                unopened = item;
             KL_Release(list, id);
-            if (aborted || writerStopped) break;
         }
         writer.Finish();
         if (unopened) PublishFile(p, unopened->destination, unopened->size);
-        if (writer.Failed()) ok = false;
-        if (writer.SawAbort()) aborted = true;
-        if (!aborted && ok && g_CopyAbort.load()) aborted = true;
+        // The writer's own account wins: a failed write, else a cancel it saw, else a cancel after the last file.
+        if (writer.Failed())
+            result = CopyItemResult::TargetFailed;
+        else if (result == CopyItemResult::Copied && (writer.SawAbort() || g_CopyAbort.load()))
+            result = CopyItemResult::Cancelled;
     }
-    // A failure is reported even when a cancel came after it. Cancelled: the status stays at copying; the wizard
-    // removes what was copied.
-    if (!ok) aborted = false;
-    if (!aborted) SetStatus(p, ok ? COPY_STATUS_FINISHED : COPY_STATUS_FAILED);
+    // A failure is reported even when a cancel came after it.
+    const uint32_t status = FinalStatus(result);
+    if (status != COPY_STATUS_COPYING) SetStatus(p, status);
     if (list) KL_Destroy(list, 1, 0);
     MemFree(blocks);
     return 1;
