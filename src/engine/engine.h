@@ -29,7 +29,8 @@ enum : uint32_t {
     COPY_STATUS_COPYING = 1,
     COPY_STATUS_FINISHED = 2,
     COPY_STATUS_FAILED = 3,
-    COPY_STATUS_HANDLED = 4,  // written by the copy page once it has acted on 2 or 3
+    COPY_STATUS_HANDLED = 4,  // written by the copy page once it has acted on 2, 3 or 5
+    COPY_STATUS_DAMAGED = 5,  // a file did not hash to its digest (a read error of the disk); the file is deleted
 };
 
 // The worker's parameters, filled by the copy page. The worker takes what it needs before it signals the started
