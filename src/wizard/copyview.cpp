@@ -87,7 +87,7 @@ c_INST_CopyView::c_INST_CopyView(const GUIB_CreateInfo* info) : c_GUIB_Panel(inf
     // A new installation: a cancel of an earlier one is over. The worker never clears the flag itself, so a
     // cancel that comes while it starts is not lost.
     g_CopyAbort.store(0);
-    if (iLoadManifest()) iStartDisk();
+    if (iLoadManifest() && iCheckDisksAhead()) iStartDisk();
 }
 
 c_INST_CopyView::~c_INST_CopyView() {
@@ -112,24 +112,16 @@ uint32_t c_INST_CopyView::OnMessage(uint32_t code, GUIB_Param a, GUIB_Param b) {
 
 void c_INST_CopyView::iStartDisk() {
     if (m_Over || m_Worker || g_CopyAbort.load()) return;
-    char archive[INST_PATH_SIZE];
-    StrFormatN(archive, sizeof archive, "%s%s%02u.%s", g_App.sourceFolder, "disk", m_Disk, "cbf");
-    // A disk read again after a damaged file is mounted already.
-    if (m_MountedDisk != m_Disk) {
-        if (BF_AddArchive(archive, 0) != BF_OK) {
-            iShowDiskRequest();
-            return;
-        }
-        m_MountedDisk = m_Disk;
+    if (!iMount(m_Disk)) {
+        iShowDiskRequest();
+        return;
     }
-    char folder[INST_PATH_SIZE];
-    StrFormatN(folder, sizeof folder, "%s%02u", "disk", m_Disk);
-    KeyedList* list = nullptr;
-    if (!BuildFileList(folder, &list, nullptr) || !list) {
+    KeyedList* list = iListDisk(m_Disk);
+    if (!list) {
         iSetStatus(COPY_STATUS_FAILED);
         return;
     }
-    if (m_Checking && !iApplyManifest(list)) {
+    if (m_Checking && !iApplyManifest(list, m_Disk)) {
         KL_Destroy(list, 1, 0);
         return;
     }
@@ -179,7 +171,36 @@ bool c_INST_CopyView::iLoadManifest() {
     return true;
 }
 
-bool c_INST_CopyView::iApplyManifest(KeyedList* list) {
+bool c_INST_CopyView::iMount(uint32_t disk) {
+    if (m_Mounted.count(disk)) return true;
+    char archive[INST_PATH_SIZE];
+    StrFormatN(archive, sizeof archive, "%s%s%02u.%s", g_App.sourceFolder, "disk", disk, "cbf");
+    if (BF_AddArchive(archive, 0) != BF_OK) return false;
+    m_Mounted.insert(disk);
+    return true;
+}
+
+KeyedList* c_INST_CopyView::iListDisk(uint32_t disk) {
+    char folder[INST_PATH_SIZE];
+    StrFormatN(folder, sizeof folder, "%s%02u", "disk", disk);
+    KeyedList* list = nullptr;
+    return BuildFileList(folder, &list, nullptr) ? list : nullptr;
+}
+
+bool c_INST_CopyView::iCheckDisksAhead() {
+    if (!m_Checking) return true;
+    // Disks that are not there yet are checked when they come.
+    for (uint32_t disk = 1; int64_t(disk) <= int64_t(g_Wizard.diskCount); ++disk) {
+        if (!iMount(disk)) continue;
+        KeyedList* list = iListDisk(disk);
+        const bool fits = !list || iApplyManifest(list, disk);
+        if (list) KL_Destroy(list, 1, 0);
+        if (!fits) return false;
+    }
+    return true;
+}
+
+bool c_INST_CopyView::iApplyManifest(KeyedList* list, uint32_t disk) {
     int32_t count = 0;
     KL_GetCount(list, &count);
     for (int32_t i = 0; i < count; ++i) {
@@ -194,13 +215,14 @@ bool c_INST_CopyView::iApplyManifest(KeyedList* list) {
         }
         KL_Release(list, id);
         if (!entry) {
-            iFail(std::string(item->destination) + " (disk " + std::to_string(m_Disk) + ") has no line in " +
+            iFail(std::string(item->destination) + " (disk " + std::to_string(disk) + ") has no line in " +
                   INST_MANIFEST_NAME);
             return false;
         }
     }
+    // Once every disk has been listed, a line that no file claimed names nothing the media hold.
     const ManifestEntry* unclaimed = m_Manifest.FirstUnclaimed();
-    if (int64_t(m_Disk) >= int64_t(g_Wizard.diskCount) && unclaimed) {
+    if (int64_t(disk) >= int64_t(g_Wizard.diskCount) && m_Mounted.size() >= size_t(g_Wizard.diskCount) && unclaimed) {
         iFail(std::string(INST_MANIFEST_NAME) + " names " + unclaimed->destination + ", which is on no disk");
         return false;
     }

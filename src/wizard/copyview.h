@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "engine/engine.h"
@@ -72,9 +73,16 @@ class c_INST_CopyView : public c_GUIB_Panel {
     void iShowDamagedDisk(const char* file);
     // Reads the manifest from setup.cbf when it is there; false with the failure text set when it is faulty.
     bool iLoadManifest();
-    // Gives each item of the disk's list its digest; false with the failure text set when a file has no line, or,
-    // on the last disk, a line names no file of any disk.
-    bool iApplyManifest(KeyedList* list);
+    // Mounts disk n's archive unless it is mounted; false when it cannot be found or read.
+    bool iMount(uint32_t disk);
+    // The copy list of disk n's folder, or null.
+    KeyedList* iListDisk(uint32_t disk);
+    // With the manifest: every disk that is there already is listed against it before anything is copied; false
+    // with the failure text set on a fault.
+    bool iCheckDisksAhead();
+    // Gives each item of disk n's list its digest; false with the failure text set when a file has no line, or,
+    // once every disk has been listed, a line names no file of any disk.
+    bool iApplyManifest(KeyedList* list, uint32_t disk);
     // The reason on the failed page, and the failed status.
     void iFail(const std::string& reason);
     void iTick();
@@ -95,7 +103,7 @@ class c_INST_CopyView : public c_GUIB_Panel {
     CopyWorker* m_Worker = nullptr;
     c_GUIB_MessageBox* m_DiskRequest = nullptr;  // one reference held while it waits
     bool m_DamageRequest = false;                // m_DiskRequest asks about a damaged file, not a missing disk
-    uint32_t m_MountedDisk = 0;                  // the disk archive mounted last
+    std::set<uint32_t> m_Mounted;                // disk archives mounted (they stay so until shut-down)
     Manifest m_Manifest;                         // its digests outlive every worker of the view
     bool m_Checking = false;
     char m_ShownName[INST_PATH_SIZE] = {};       // the name on the file label

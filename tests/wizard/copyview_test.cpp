@@ -451,19 +451,23 @@ std::string DigestOf(const std::string& bytes) {
 }  // namespace
 
 // Media with the manifest: every file checked, the manifest installed beside the game, where sha256sum checks the
-// installation; the manifest's own faults end the copy before anything is copied, with the reason on the failed
-// page.
+// installation, and removal takes it away with the game; the manifest's own faults, also those about the second
+// disk, end the copy before anything is copied, with the reason on the failed page.
 TEST_F(CopyViewTest, ManifestIsInstalledAndItsFaultsStopTheCopyBeforeItStarts) {
-    const Files disk1{{"Data\\One.TXT", "disk one"}, {"Two.TXT", "two"}};
-    const std::string one = DigestOf("disk one") + "  data/one.txt\n", two = DigestOf("two") + "  two.txt\n";
-    WriteDisk(1, disk1);
+    WriteDisk(1, {{"Data\\One.TXT", "disk one"}, {"Two.TXT", "two"}});
+    WriteDisk(2, {{"Three.TXT", "three"}});
+    g_Wizard.diskCount = 2;
+    const std::string one = DigestOf("disk one") + "  data/one.txt\n", two = DigestOf("two") + "  two.txt\n",
+                      three = DigestOf("three") + "  three.txt\n";
     const struct {
         std::string manifest, reason;
     } kCases[] = {
-        {one + two, ""},
-        {one + "not a line\n" + two, "checksums.sha256, line 2: not a SHA-256 line (64 hex digits, two spaces, a path)"},
-        {one + two + DigestOf("x") + "  three.txt\n", "checksums.sha256 names three.txt, which is on no disk"},
-        {one, "two.txt (disk 1) has no line in checksums.sha256"},
+        {one + two + three, ""},
+        {one + "not a line\n" + two + three,
+         "checksums.sha256, line 2: not a SHA-256 line (64 hex digits, two spaces, a path)"},
+        {one + two + three + DigestOf("x") + "  four.txt\n", "checksums.sha256 names four.txt, which is on no disk"},
+        {one + three, "two.txt (disk 1) has no line in checksums.sha256"},
+        {one + two, "three.txt (disk 2) has no line in checksums.sha256"},
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.manifest);
@@ -481,6 +485,7 @@ TEST_F(CopyViewTest, ManifestIsInstalledAndItsFaultsStopTheCopyBeforeItStarts) {
                 testsupport::RunProgram({"sh", "-c", "cd \"$0\" && sha256sum -c checksums.sha256", destinationHost}, {});
             EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
             INST_Remove(0, 0);
+            EXPECT_FALSE(fs::exists(destinationHost + "/checksums.sha256"));
         } else {
             EXPECT_EQ(Outcomes(), (std::vector<uint32_t>{INST_EV_COPY_FAILED}));
             EXPECT_EQ(std::string(g_Wizard.failureText), c.reason);
