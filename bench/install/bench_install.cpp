@@ -5,6 +5,8 @@
 //
 // The media: the demo's sources with game-like data files of SETUP_BENCH_INSTALL_MB megabytes in all (default 150)
 // added to the payload, on three disks, made with mkmedia once per run.
+// Each is measured twice, side by side: on the media as made (every file checked against the manifest
+// checksums.sha256 while it is copied) and on the same media with a setup.cbf without the manifest (no check).
 // Usage: bench_install   (SETUP_BENCH_INSTALL_RUNS runs of each kind, default 3, the fastest kept). Needs Xvfb,
 // xdotool and ImageMagick. It runs as one case of the test support's main, which gives it a scratch prefix, and is
 // not one of the tests: it asserts no timing, it reports.
@@ -23,6 +25,7 @@
 #include "bigfile/bigfile.h"
 #include "e2e/wizard/wizardrun.h"
 #include "engine/engine.h"
+#include "engine/manifest.h"
 #include "platform/platform.h"
 #include "shell/media/testmedia.h"
 #include "support/programs.h"
@@ -92,13 +95,38 @@ std::string MakeMedia(const std::string& scratch, const std::string& mkmedia, ui
     return media;
 }
 
+// The same media without the manifest: its setup.cbf packed again from its members less checksums.sha256. Answers
+// the folder ("" on failure).
+std::string UncheckedMedia(const std::string& media, const std::string& scratch, const std::string& cbftool) {
+    const std::string out = scratch + "/media-unchecked", members = scratch + "/setup-members";
+    fs::copy(media, out, fs::copy_options::recursive);
+    fs::remove(out + "/setup.cbf");
+    if (testsupport::RunProgram({cbftool, "extract", media + "/setup.cbf", members}, {}).exitCode != 0) return "";
+    for (const auto& entry : fs::directory_iterator(members))
+        if (entry.path().filename().string() == "CHECKSUMS.SHA256") fs::remove(entry.path());
+    if (testsupport::RunProgram({cbftool, "pack", "--version", "1", out + "/setup.cbf", members}, {}).exitCode != 0)
+        return "";
+    return out;
+}
+
 // The copy worker alone on every disk of the media, as the copying page runs it: each disk mounted, listed and
-// copied into `destination`. Seconds, or 0 when a disk failed.
+// copied into `destination`, with each file given its digest when the media have the manifest. Seconds, or 0 when
+// a disk failed.
 double WorkerAlone(const std::string& media, int disks, const std::string& destination) {
     const std::string folder = plat::HostToWindowsPath(media);
     const BF_InitParams files{"*.cbf", folder.c_str(), nullptr, 0, 0, 0, 0};
     if (BF_Init(&files) != 1) return 0;
     const std::string target = plat::HostToWindowsPath(destination);
+    Manifest manifest;
+    std::string error;
+    const bool checked = BF_AddArchive((folder + "\\setup.cbf").c_str(), 0) == BF_OK && BF_Exists(INST_MANIFEST_NAME);
+    if (checked) {
+        const BF_Handle handle = BF_OpenEx(INST_MANIFEST_NAME, 0, 0);
+        std::string bytes(size_t(BF_GetSize(handle)), '\0');
+        BF_Read(handle, bytes.data(), uint32_t(bytes.size()));
+        BF_Close(handle);
+        if (!manifest.Parse(bytes.data(), bytes.size(), &error)) return 0;
+    }
     const auto start = std::chrono::steady_clock::now();
     bool ok = true;
     for (int disk = 1; ok && disk <= disks; ++disk) {
@@ -107,6 +135,16 @@ double WorkerAlone(const std::string& media, int disks, const std::string& desti
         ok = BF_AddArchive((folder + "\\" + name + ".cbf").c_str(), 0) == BF_OK;
         KeyedList* list = nullptr;
         if (ok) BuildFileList(name, &list, nullptr);
+        int32_t count = 0;
+        if (list && checked) KL_GetCount(list, &count);
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t id = 0;
+            void* data = nullptr;
+            KL_GetAt(list, i, &id, &data);
+            auto* item = static_cast<FileItem*>(data);
+            if (const ManifestEntry* entry = manifest.Find(item->destination)) item->digest = entry->digest;
+            KL_Release(list, id);
+        }
         INST_CopyProgress progress{};
         CopyParams params{EventCreate(0),      MutexCreate(0),    target.c_str(),     list,
                           progress.fileName,   &progress.status,  &progress.fileSize, &progress.fileDone,
@@ -192,7 +230,9 @@ TEST_F(InstallSpeed, TheWizardCopiesAsFastAsTheWorker) {
     // The build folder this program belongs to: mkmedia is taken from it (the setup, by the fixture, too).
     const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
     const std::string mkmedia = build.string() + "/tools/mkmedia/mkmedia";
+    const std::string cbftool = build.string() + "/tools/cbftool/cbftool";
     ASSERT_EQ(access(mkmedia.c_str(), X_OK), 0) << "build the mkmedia target first";
+    ASSERT_EQ(access(cbftool.c_str(), X_OK), 0) << "build the cbftool target first";
     const std::string scratch = testsupport::MakeTempDir();
 
     std::printf("making the media (the demo and %llu MB of game data, three disks) ...\n",
@@ -200,39 +240,52 @@ TEST_F(InstallSpeed, TheWizardCopiesAsFastAsTheWorker) {
     std::fflush(stdout);
     const std::string media = MakeMedia(scratch, mkmedia, extraBytes);
     ASSERT_FALSE(media.empty());
+    const std::string unchecked = UncheckedMedia(media, scratch, cbftool);
+    ASSERT_FALSE(unchecked.empty());
     const std::string payload = scratch + "/sources/payload";
     const uint64_t payloadBytes = FolderBytes(payload);
     // The first disk also carries the setup program and its archive into the game folder.
     const uint64_t installedBytes =
         payloadBytes + fs::file_size(media + "/setup") + fs::file_size(media + "/setup.cbf");
 
-    double worker = 0;
-    for (int i = 0; i < runs; ++i) {
-        const std::string destination = scratch + "/worker";
-        const double seconds = WorkerAlone(media, 3, destination);
-        std::error_code ignored;
-        fs::remove_all(destination, ignored);
-        ASSERT_GT(seconds, 0) << "the copy worker failed";
-        worker = worker == 0 ? seconds : std::min(worker, seconds);
-    }
+    // The two kinds take turns, so that a change of the machine's load falls on both.
+    const std::string kinds[2] = {unchecked, media};
+    const char* const names[2] = {"without checking", "checked (SHA-256)"};
+    double worker[2] = {0, 0};
+    for (int i = 0; i < runs; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const std::string destination = scratch + "/worker";
+            const double seconds = WorkerAlone(kinds[k], 3, destination);
+            std::error_code ignored;
+            fs::remove_all(destination, ignored);
+            ASSERT_GT(seconds, 0) << "the copy worker failed";
+            worker[k] = worker[k] == 0 ? seconds : std::min(worker[k], seconds);
+        }
 
-    const e2e::Layout layout(e2e::Media{media, payload}, "ENG");
-    WholeRun best;
-    for (int i = 0; i < runs; ++i) {
-        const WholeRun run = Install(e2e::Media{media, payload}, layout);
-        ASSERT_GT(run.seconds, 0);
-        std::printf("  run %d: %.2f s, %d of %d grabs changed, longest still %.0f ms\n", i + 1, run.seconds,
-                    run.changes, run.grabs, run.longestStill * 1000);
-        if (best.seconds == 0 || run.seconds < best.seconds) best = run;
-    }
+    WholeRun best[2];
+    for (int i = 0; i < runs; ++i)
+        for (int k = 0; k < 2; ++k) {
+            const e2e::Layout layout(e2e::Media{kinds[k], payload}, "ENG");
+            const WholeRun run = Install(e2e::Media{kinds[k], payload}, layout);
+            ASSERT_GT(run.seconds, 0);
+            std::printf("  run %d, %s: %.2f s, %d of %d grabs changed, longest still %.0f ms\n", i + 1, names[k],
+                        run.seconds, run.changes, run.grabs, run.longestStill * 1000);
+            if (best[k].seconds == 0 || run.seconds < best[k].seconds) best[k] = run;
+        }
 
-    const double workerRate = double(payloadBytes) / worker / 1048576.0;
-    const double wholeRate = double(installedBytes) / best.seconds / 1048576.0;
     std::printf("payload %.1f MB on 3 disks; installed with the setup's own copies %.1f MB\n",
                 double(payloadBytes) / 1048576.0, double(installedBytes) / 1048576.0);
-    std::printf("copy worker alone:       %.2f s  %.1f MB/s\n", worker, workerRate);
-    std::printf("whole program (wizard):  %.2f s  %.1f MB/s  (%.2f x the worker; goal 0.8 x)\n", best.seconds,
-                wholeRate, wholeRate / workerRate);
-    std::printf("frames while copying:    %d changes in %d grabs, longest still stretch %.0f ms\n", best.changes,
-                best.grabs, best.longestStill * 1000);
+    double workerRate[2], wholeRate[2];
+    for (int k = 0; k < 2; ++k) {
+        workerRate[k] = double(payloadBytes) / worker[k] / 1048576.0;
+        wholeRate[k] = double(installedBytes) / best[k].seconds / 1048576.0;
+        std::printf("%s:\n", names[k]);
+        std::printf("  copy worker alone:       %.2f s  %.1f MB/s\n", worker[k], workerRate[k]);
+        std::printf("  whole program (wizard):  %.2f s  %.1f MB/s  (%.2f x the worker; goal 0.8 x)\n",
+                    best[k].seconds, wholeRate[k], wholeRate[k] / workerRate[k]);
+        std::printf("  frames while copying:    %d changes in %d grabs, longest still stretch %.0f ms\n",
+                    best[k].changes, best[k].grabs, best[k].longestStill * 1000);
+    }
+    std::printf("checked / without checking: copy worker %.2f x, whole program %.2f x (goal 0.9 x)\n",
+                workerRate[1] / workerRate[0], wholeRate[1] / wholeRate[0]);
 }
