@@ -87,6 +87,7 @@ c_INST_CopyView::c_INST_CopyView(const GUIB_CreateInfo* info) : c_GUIB_Panel(inf
     // A new installation: a cancel of an earlier one is over. The worker never clears the flag itself, so a
     // cancel that comes while it starts is not lost.
     g_CopyAbort.store(0);
+    g_Wizard.failureText[0] = '\0';
     if (iLoadManifest() && iCheckDisksAhead()) iStartDisk();
 }
 
