@@ -9,6 +9,7 @@
 
 #include "bigfile/bigfile.h"
 #include "engine/engine.h"
+#include "engine/journal.h"
 #include "platform/platform.h"
 #include "platform/process.h"
 #include "platform/sha256.h"
@@ -172,10 +173,52 @@ struct CopySlot {
     const uint8_t* digest;  // what the whole file must hash to, or null
 };
 
+// Creates one file of the copy, making its missing folders. The journal names the file and each folder before it
+// is made, so that an interrupted run can be undone; a request to delete the file (or a folder above it) at the
+// next restart, left by an earlier removal, is withdrawn, so that the new file survives the restart.
+class TargetMaker {
+  public:
+    TargetMaker(InstallJournal* journal, size_t folderLength)
+        : journal_(journal), folderLength_(folderLength), withdraw_(!plat::PendingDeletes().empty()) {}
+
+    SysHandle CreateTarget(char* path) {
+        if (journal_) journal_->Note(JournalKind::File, path + folderLength_);
+        if (withdraw_) plat::WithdrawDeleteAtRestart(path);
+        if (SysHandle file = FileCreate(path)) return file;
+        const size_t length = strlen(path);
+        // The game folder's own level ends before its backslash.
+        const size_t gameEnd = folderLength_ > 0 ? folderLength_ - 1 : 0;
+        bool lastMade = false;
+        for (size_t i = 3; i < length; ++i) {
+            if (path[i] != '\\' || path[i - 1] == ':') continue;
+            path[i] = '\0';
+            if (plat::IsFolder(path)) {
+                lastMade = true;
+            } else {
+                if (journal_) {
+                    if (i < gameEnd)
+                        journal_->Note(JournalKind::Ancestor, path);
+                    else
+                        journal_->Note(JournalKind::Folder, i == gameEnd ? std::string() : std::string(path + folderLength_));
+                }
+                lastMade = plat::FolderCreate(path);
+            }
+            path[i] = '\\';
+        }
+        return lastMade ? FileCreate(path) : 0;
+    }
+
+  private:
+    InstallJournal* journal_;
+    const size_t folderLength_;
+    const bool withdraw_;
+};
+
 class BlockWriter {
   public:
     BlockWriter(const CopyParams& p, uint8_t* blocks, char* target, size_t folderLength)
-        : p_(p), target_(target), folderLength_(folderLength), publish_(p.currentDone || p.totalDone) {
+        : p_(p), target_(target), folderLength_(folderLength), publish_(p.currentDone || p.totalDone),
+          maker_(p.journal, folderLength) {
         for (uint32_t i = 0; i < kRingSlots; ++i) slots_[i].data = blocks + size_t(i) * INST_COPY_BLOCK;
     }
     BlockWriter(const BlockWriter&) = delete;
@@ -266,7 +309,7 @@ class BlockWriter {
         if (slot.first) {
             PublishFile(p_, slot.name, slot.fileSize);
             strcpy(target_ + folderLength_, slot.name);
-            file_ = CreateFileWithFolders(target_);
+            file_ = maker_.CreateTarget(target_);
             if (!file_) {
                 failed_ = true;
                 return false;
@@ -314,6 +357,7 @@ class BlockWriter {
     char* target_;
     const size_t folderLength_;
     const bool publish_;
+    TargetMaker maker_;
     CopySlot slots_[kRingSlots] = {};
     std::mutex mutex_;
     std::condition_variable notEmpty_, notFull_;

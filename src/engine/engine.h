@@ -5,9 +5,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/state.h"
 #include "system/system.h"
+
+class InstallJournal;
+struct JournalEntry;
 
 // ---------------------------------------------------------------------------------------------------------------
 // Copy lists and the copy worker
@@ -47,6 +52,7 @@ struct CopyParams {
     uint32_t* currentDone;
     uint32_t* totalSize;
     uint32_t* totalDone;
+    InstallJournal* journal;  // notes every file and folder before it is made; null: no journal
 };
 
 // Holds the progress mutex for its lifetime: the worker around each of its stores, the copy page around each read.
@@ -120,6 +126,30 @@ int DeleteFolder(const char* path, int clearReadOnly, const char* const* keep, i
 
 // Deletes a registry key under HKEY_LOCAL_MACHINE with all subkeys and values: 0, or 255 (a missing key included).
 int RegDeleteTree(const char* path);
+
+// ---------------------------------------------------------------------------------------------------------------
+// The installation journal (engine/journal.h): what the running installation made, for a cancel, a failure or an
+// interruption
+
+// The journal file of this game in the prefix (in the Windows folder); empty when there is no such folder.
+std::string INST_JournalPath();
+// Starts the journal of a new installation from the wizard's choices (with the entries of an interrupted one that
+// is being finished); it stays the active one, which the copy and the records note into, until the installation is
+// completed or undone.
+InstallJournal* INST_BeginInstallJournal(const std::vector<JournalEntry>& entries = {});
+// The active installation journal, or null.
+InstallJournal* INST_ActiveJournal();
+// Removes exactly what the active installation made (files, folders it made that are then empty, links, its
+// registry keys) and drops its journal. 1 when everything went; else the journal stays for the next start.
+int INST_UndoInstallation();
+// The installation is complete: its journal is marked so and removed.
+void INST_CompleteInstallation();
+// INST_Remove with a journal, so that a removal cut short is finished by the next start.
+void INST_RemoveJournaled(int keepSaves, int keepConfiguration);
+// At start-up, before anything else: when an installation or removal was interrupted, asks whether to finish it,
+// remove it or quit, and does it. `useLanguage` loads the interrupted run's language first. 0 when the user chose
+// to quit.
+int INST_RecoverInterrupted(void (*useLanguage)(const char* code));
 
 // ---------------------------------------------------------------------------------------------------------------
 // Shell links and special folders (absent optional parts are null)

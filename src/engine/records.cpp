@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/journal.h"
 #include "strings/stringids.h"
 #include "strings/strings.h"
 
@@ -31,10 +32,24 @@ const char* FileNamePart(const char* name) {
     return part;
 }
 
+// Notes in the active installation journal what is about to be written.
+void Journal(JournalKind kind, const std::string& name) {
+    if (InstallJournal* journal = INST_ActiveJournal()) journal->Note(kind, name);
+}
+
+// Notes a link of the program group: the group's folder when it is to be made, then the link.
+void JournalProgramsLink(const char* group, const std::string& linkName) {
+    if (!INST_ActiveJournal()) return;
+    char path[INST_PATH_SIZE];
+    if (ProgramsLinkPath(group, path) && !plat::IsFolder(path)) Journal(JournalKind::ProgramsFolder, group);
+    Journal(JournalKind::ProgramsLink, Join(group, linkName.c_str()));
+}
+
 // Places a BigFile file in the installation folder under a file name; the path it got (even when the copy
 // failed, so that a link still names it).
 std::string PlaceFile(const std::string& folder, const char* fileName, const char* source) {
     const std::string path = Join(folder, fileName);
+    Journal(JournalKind::File, fileName);
     if (path.size() < static_cast<size_t>(INST_PATH_SIZE)) CopyOut(path.c_str(), source);
     return path;
 }
@@ -69,18 +84,23 @@ int INST_WriteRecords() {
     const std::string uninstallKey = std::string(kUninstallKeyPrefix) + ML_GetString(STR_UNINSTALL_NAME);
     const char* description = ML_GetString(STR_DISPLAY_NAME);
 
+    Journal(JournalKind::Registry, uninstallKey);
     if (const SysHandle key = RegCreate(uninstallKey.c_str())) {
         RegSetString(key, "DisplayName", description);
         RegSetString(key, "UninstallString", U.c_str());
         RegClose(key);
     }
 
-    if (g_Wizard.desktopShortcut == 1)
+    if (g_Wizard.desktopShortcut == 1) {
+        Journal(JournalKind::DesktopLink, mainLink);
         CreateDesktopLink(mainLink.c_str(), G, description, D.c_str(), G, 0, nullptr);
+    }
 
     if (g_Wizard.programGroup == 1) {
         const char* group = ML_GetString(STR_PROGRAM_GROUP);
+        JournalProgramsLink(group, mainLink);
         CreateProgramsLink(mainLink.c_str(), group, G, description, D.c_str(), G, 0, nullptr);
+        JournalProgramsLink(group, uninstallLink);
         CreateProgramsLink(uninstallLink.c_str(), group, U.c_str(), nullptr, D.c_str(), U.c_str(), 0, nullptr);
 
         const char* icon1 = ML_GetString(STR_LINK1_ICON_FILE);
@@ -89,6 +109,7 @@ int INST_WriteRecords() {
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         if (!upper.empty() && upper != "NONE") {
             const std::string icon = PlaceFile(D, FileNamePart(icon1), icon1);
+            JournalProgramsLink(group, LinkName(STR_LINK1_NAME));
             CreateProgramsLink(LinkName(STR_LINK1_NAME).c_str(), group, ML_GetString(STR_LINK1_TARGET), nullptr,
                                D.c_str(), icon.c_str(), 0, nullptr);
         }
@@ -98,6 +119,7 @@ int INST_WriteRecords() {
             const std::string icon =
                 *iconFile ? PlaceFile(D, FileNamePart(iconFile), iconFile) : ML_GetString(STR_LINK2_TARGET);
             const std::string target = Join(D, ML_GetString(STR_LINK2_TARGET));
+            JournalProgramsLink(group, LinkName(STR_LINK2_NAME));
             CreateProgramsLink(LinkName(STR_LINK2_NAME).c_str(), group, target.c_str(), nullptr, D.c_str(),
                                icon.c_str(), 0, ML_GetString(STR_LINK2_ARGUMENTS));
         }
@@ -106,12 +128,14 @@ int INST_WriteRecords() {
             const char* iconName = ML_GetString(STR_LINK3_ICON_NAME);
             const std::string icon =
                 *iconName ? PlaceFile(D, FileNamePart(iconName), ML_GetString(STR_LINK3_ICON_FILE)) : std::string();
+            JournalProgramsLink(group, LinkName(STR_LINK3_NAME));
             CreateProgramsLink(LinkName(STR_LINK3_NAME).c_str(), group, ML_GetString(STR_LINK3_TARGET), nullptr,
                                nullptr, icon.empty() ? nullptr : icon.c_str(), 0, nullptr);
         }
     }
 
     if (*K) {
+        Journal(JournalKind::Registry, K);
         RegDeleteTree(K);
         if (const SysHandle key = RegCreate(K)) {
             RegSetString(key, ML_GetString(STR_INSTALL_PATH_VALUE), D.c_str());

@@ -113,4 +113,12 @@ struct ThreadExitCleanups {
     }
 };
 
+// The session manager's key and its value of renames and deletions requested for the next restart, and that
+// value's (source, target) pairs; the list ends at its first empty source.
+extern const char kSessionManagerKey[];
+extern const char kPendingRenamesValue[];
+std::vector<std::pair<std::string, std::string>> ReadPendingRenames(Handle key);
+// A path of that value without its "\??\" prefix (and the "!" that asks to replace a target).
+std::string WithoutNtPrefix(std::string path);
+
 }  // namespace plat

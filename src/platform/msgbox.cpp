@@ -27,6 +27,7 @@ Answer DefaultAnswer(Buttons buttons) {
             return Answer::No;
         case Buttons::RetryCancel:
         case Buttons::OkCancel:
+        case Buttons::YesNoCancel:
             return Answer::Cancel;
     }
     return Answer::Cancel;
@@ -42,6 +43,8 @@ bool Offers(Buttons buttons, Answer answer) {
             return answer == Answer::Yes || answer == Answer::No;
         case Buttons::OkCancel:
             return answer == Answer::Ok || answer == Answer::Cancel;
+        case Buttons::YesNoCancel:
+            return answer == Answer::Yes || answer == Answer::No || answer == Answer::Cancel;
     }
     return false;
 }

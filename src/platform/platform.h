@@ -215,11 +215,16 @@ bool IsNtFamily();
 // Deletes the file at the next restart of the machine (kept like the system keeps such requests; carried out at
 // the first use of the prefix after the machine restarted).
 bool DeleteAtRestart(const char* winPath);
+// The paths whose deletion at the next restart is requested (full Windows paths).
+std::vector<std::string> PendingDeletes();
+// Withdraws every request to delete the path, or a folder above it, at the next restart: a file written anew must
+// survive. True when a request was withdrawn.
+bool WithdrawDeleteAtRestart(const char* winPath);
 
 // System message boxes, each also written to standard error as "[caption] text". Answers come from an installed
 // answerer, else from SETUP_MSGBOX_ANSWERS (comma-separated ok, cancel, retry, yes, no: one per box, in order),
-// else from a person when a box can be shown, else the safe default (Ok; Cancel; No).
-enum class Buttons { Ok, RetryCancel, YesNo, OkCancel };
+// else from a person when a box can be shown, else the safe default (Ok; Cancel; No; Cancel for Yes/No/Cancel).
+enum class Buttons { Ok, RetryCancel, YesNo, OkCancel, YesNoCancel };
 enum class Answer { Ok, Cancel, Retry, Yes, No };
 Answer MessageBox(const char* text, const char* caption, Buttons buttons);
 // Tests install an answerer in-process; null restores the normal behaviour.

@@ -3,6 +3,7 @@
 #include "shell/installer.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "bigfile/bigfile.h"
 #include "engine/engine.h"
@@ -132,6 +133,18 @@ int iDiscoverLanguage() {
     return GetLanguageDialog(count, candidates);
 }
 
+// Selects and loads a language by its code, for the question about an interrupted run.
+void iUseLanguage(const char* code) {
+    for (int32_t i = 0; i < INST_LANGUAGE_COUNT; ++i) {
+        if (strcmp(INST_Languages[i].code, code) != 0) continue;
+        INST_SelectLanguage(i);
+        char languageFile[INST_PATH_SIZE];
+        iLanguageFile(languageFile, g_Installer.language.code, "txt");
+        ML_LoadLanguage(languageFile, g_Installer.language.code);
+        return;
+    }
+}
+
 }  // namespace
 
 int32_t INST_FindLanguageCandidates(int32_t* candidates, int32_t max, int* anyFile) {
@@ -212,6 +225,11 @@ int INST_Init(void* instance) {
         return iInitFailed();
     }
     StrFormatN(g_Installer.productKey, INST_PATH_SIZE, "%s", ProductKey(versionLine));
+
+    // An installation or removal cut short is dealt with before anything else; the installation it leaves (or
+    // not) decides the mode.
+    if (!INST_RecoverInterrupted(iUseLanguage)) return iInitFailed();
+    iFindInstallation();
 
     const int needChoice = g_Installer.setupMode == INST_MODE_MAINTENANCE ? iLanguageFromInstallation() : 1;
     if (needChoice && !iDiscoverLanguage()) return iInitFailed();

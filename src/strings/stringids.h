@@ -106,6 +106,10 @@ enum MLStringKind : uint8_t {
     X(STR_HEADER_FINISHED_COMPONENT, 213, ML_KIND_PICTURE, "header picture of the finished page, component only") \
     X(STR_HEADER_STOPPED, 214, ML_KIND_PICTURE, "header picture of the failed, cancelled and uninstall pages") \
     X(STR_HEADER_REMOVED, 222, ML_KIND_PICTURE, "header picture of the removed page") \
+    /* Start-up after an interrupted installation or removal (system message boxes). */ \
+    X(STR_RECOVERY_INSTALL, 240, ML_KIND_TEXT, "question after an interrupted installation: Yes finish, No remove, Cancel quit") \
+    X(STR_RECOVERY_REMOVAL, 241, ML_KIND_TEXT, "question after an interrupted removal: OK finish, Cancel quit") \
+    X(STR_RECOVERY_FAILED, 242, ML_KIND_TEXT, "message when an interrupted installation could not be finished or removed") \
     /* Settings. */ \
     X(STR_WINDOW_TITLE, 300, ML_KIND_SETTING, "window title") \
     X(STR_EXTRA_PROGRAM, 301, ML_KIND_PROGRAM, "extra program run after installing") \

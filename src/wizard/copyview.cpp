@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bigfile/bigfile.h"
+#include "engine/journal.h"
 #include "engine/state.h"
 #include "guib/widgets/keepalive.h"
 #include "guib/widgets/label.h"
@@ -88,6 +89,9 @@ c_INST_CopyView::c_INST_CopyView(const GUIB_CreateInfo* info) : c_GUIB_Panel(inf
     // cancel that comes while it starts is not lost.
     g_CopyAbort.store(0);
     g_Wizard.failureText[0] = '\0';
+    // Everything this installation makes is noted, so that a cancel, a failure or an interruption removes exactly
+    // that.
+    INST_BeginInstallJournal();
     if (iLoadManifest() && iCheckDisksAhead()) iStartDisk();
 }
 
@@ -137,7 +141,7 @@ void c_INST_CopyView::iStartDisk() {
     EventSet(m_ProgressEvent, 0);
     CopyParams params{m_ProgressEvent,       m_ProgressMutex,     g_Wizard.destinationFolder, list,
                       m_Progress.fileName,   &m_Progress.status,  &m_Progress.fileSize,       &m_Progress.fileDone,
-                      &m_Progress.diskTotal, &m_Progress.diskDone};
+                      &m_Progress.diskTotal, &m_Progress.diskDone, INST_ActiveJournal()};
     m_Worker = CopyThreadStart(&params);
     if (!m_Worker) {
         KL_Destroy(list, 1, 0);
@@ -236,6 +240,7 @@ void c_INST_CopyView::iFail(const std::string& reason) {
 }
 
 void c_INST_CopyView::iShowDamagedDisk(const char* file) {
+    if (InstallJournal* journal = INST_ActiveJournal()) journal->Flush();
     char text[2 * INST_PATH_SIZE];
     StrFormatN(text, sizeof text,
                "The file %s read from disk %u is damaged.\nOK reads the disk again; Cancel ends the installation.",
@@ -249,7 +254,7 @@ void c_INST_CopyView::iShowDamagedDisk(const char* file) {
         root->Release();
     }
     if (!box) {
-        iOutcome(INST_EV_COPY_FAILED);
+        iSetStatus(COPY_STATUS_FAILED);
         return;
     }
     box->AddHandler(iDiskRequestEvent, GUIB_Param(this));
@@ -259,6 +264,8 @@ void c_INST_CopyView::iShowDamagedDisk(const char* file) {
 }
 
 void c_INST_CopyView::iShowDiskRequest() {
+    // The player may take a long time, or switch the machine off.
+    if (InstallJournal* journal = INST_ActiveJournal()) journal->Flush();
     c_GUIB_Object* root = GetRoot();
     c_GUIB_MessageBox* box = nullptr;
     if (root) {
@@ -288,7 +295,7 @@ uint32_t c_INST_CopyView::iDiskRequestEvent(c_GUIB_Object* box, GUIB_Param user,
     if (a == GUIB_MB_OK)
         view->iStartDisk();
     else if (damaged)
-        view->iOutcome(INST_EV_COPY_FAILED);  // never complete: the failed page names the damaged file
+        view->iSetStatus(COPY_STATUS_FAILED);  // never complete: what was made goes, the failed page names the file
     else
         view->Cancel();
     return 1;
@@ -327,12 +334,18 @@ void c_INST_CopyView::iTick() {
                 m_Progress.diskDone = 0;
             }
             iStartDisk();
+        } else if (INST_WriteRecords()) {
+            INST_CompleteInstallation();
+            iOutcome(INST_EV_COPY_DONE);
         } else {
-            iOutcome(INST_WriteRecords() ? INST_EV_COPY_DONE : INST_EV_COPY_FAILED);
+            INST_UndoInstallation();
+            iOutcome(INST_EV_COPY_FAILED);
         }
     } else if (seen.status == COPY_STATUS_FAILED) {
         iJoinWorker();
         iSetStatus(COPY_STATUS_HANDLED);
+        // What this run made goes, as after a cancel.
+        INST_UndoInstallation();
         iOutcome(INST_EV_COPY_FAILED);
     } else if (seen.status == COPY_STATUS_DAMAGED) {
         // A read error of the disk: the worker has deleted the file it names.
@@ -353,8 +366,8 @@ void c_INST_CopyView::Cancel() {
         box->Close();
         box->Release();
     }
-    // What this installation copied goes; saved games of an earlier one stay.
-    INST_Remove(1, 0);
+    // Exactly what this installation made goes; whatever was there before stays.
+    INST_UndoInstallation();
     iOutcome(INST_EV_COPY_CANCELLED);
 }
 

@@ -206,15 +206,15 @@ int32_t iBeforeReady() {
     return g_Wizard.componentMissing ? INST_PAGE_COMPONENT : iBeforeComponent();
 }
 
-// Cancel while copying: the view stops its worker after the current block, removes the partial installation
-// (saved games stay) and reports the cancel, which shows the cancelled page.
+// Cancel while copying: the view stops its worker after the current block, removes what this installation made
+// and reports the cancel, which shows the cancelled page.
 void iCancelCopying() {
     if (auto* view = static_cast<c_INST_CopyView*>(g_Wizard.pages[INST_PAGE_COPYING])) {
         view->Cancel();
         return;
     }
     g_CopyAbort.store(1);
-    INST_Remove(1, 0);
+    INST_UndoInstallation();
     iShow(INST_PAGE_CANCELLED);
 }
 
@@ -252,7 +252,7 @@ void iAfterCancelled() {
 
 void iConfirmRemoval() {
     if (g_Wizard.uninstallConfirm == 1) {
-        INST_Remove(0, 0);
+        INST_RemoveJournaled(0, 0);
         iShow(INST_PAGE_REMOVED);
     } else {
         INST_SetMenuPhase(INST_PHASE_REMOVED);

@@ -179,7 +179,7 @@ TEST_F(CopyTest, AbortMidCopyLeavesStatusOneAndStopsAfterTheCurrentBlock) {
     WorkerRun run;
     char name[INST_PATH_SIZE] = "";
     CopyParams params = {EventCreate(0), MutexCreate(0),   "C:\\Games\\Aborted", list,           name,
-                         &run.status,    &run.currentSize, &run.currentDone,     &run.totalSize, &run.totalDone};
+                         &run.status,    &run.currentSize, &run.currentDone,     &run.totalSize, &run.totalDone, nullptr};
     CopyWorker* worker = CopyThreadStart(&params);
     ASSERT_NE(worker, nullptr);
     ASSERT_EQ(EventWait(params.startedEvent, SYS_INFINITE), 0);

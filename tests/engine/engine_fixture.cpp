@@ -96,7 +96,7 @@ int RunCommand(const std::string& command, std::string* output) {
 
 #endif
 
-WorkerRun RunWorker(KeyedList* list, const std::string& destination) {
+WorkerRun RunWorker(KeyedList* list, const std::string& destination, InstallJournal* journal) {
     WorkerRun run;
     char name[INST_PATH_SIZE] = "untouched";
     CopyParams params = {};
@@ -110,6 +110,7 @@ WorkerRun RunWorker(KeyedList* list, const std::string& destination) {
     params.currentDone = &run.currentDone;
     params.totalSize = &run.totalSize;
     params.totalDone = &run.totalDone;
+    params.journal = journal;
     CopyWorker* worker = CopyThreadStart(&params);
     EXPECT_NE(worker, nullptr);
     EXPECT_EQ(EventWait(params.startedEvent, SYS_INFINITE), 0);

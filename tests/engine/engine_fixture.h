@@ -41,7 +41,7 @@ struct WorkerRun {
     std::string currentName;
 };
 // Copies the list to the destination folder with the worker on its own thread and waits for its end.
-WorkerRun RunWorker(KeyedList* list, const std::string& destination);
+WorkerRun RunWorker(KeyedList* list, const std::string& destination, InstallJournal* journal = nullptr);
 
 // Fields lnkinfo reports for a link ("Local path", "Working directory", "Command line arguments", "Icon location",
 // "Description", ...), keyed by their names as lnkinfo prints them.

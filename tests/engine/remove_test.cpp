@@ -331,6 +331,8 @@ TEST_F(RemoveTest, InstallThenRemoveLeavesThePrefixAsItWas) {
     for (plat::Folder folder : {plat::Folder::Desktop, plat::Folder::Programs, plat::Folder::ProgramFiles,
                                 plat::Folder::Temp, plat::Folder::System})
         plat::SpecialFolder(folder);
+    // Requests to delete the game's files at restart, left by an earlier test, would be withdrawn by the copy.
+    for (const std::string& path : plat::PendingDeletes()) plat::WithdrawDeleteAtRestart(path.c_str());
     const auto filesBefore = PrefixFiles();
     const auto hiveBefore = HiveLines();
 

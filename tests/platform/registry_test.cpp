@@ -364,6 +364,36 @@ TEST(PlatformRestart, DeletesRequestedFilesOnlyAfterTheMachineRestarted) {
     plat::RegCloseKey(key);
 }
 
+// A file written anew withdraws the requests to delete it or a folder above it at the next restart; requests for
+// other paths stay, in their order.
+TEST(PlatformRestart, WritingAFileWithdrawsTheRequestsForItAndTheFoldersAboveIt) {
+    const std::string folder = testsupport::MakeTempDir();
+    fs::create_directories(folder + "/Game/Data");
+    for (const char* name : {"/Game/Setup.exe", "/Game/Data/map.dat", "/other.tmp"}) testsupport::WriteFile(folder + name, "x");
+    const std::string game = plat::HostToWindowsPath(folder + "/Game");
+    const std::string other = plat::HostToWindowsPath(folder + "/other.tmp");
+    setenv("SETUP_BOOT_ID", "boot-one", 1);
+    for (const std::string& path : {game + "\\Setup.exe", other, game + "\\Data\\map.dat", game})
+        ASSERT_TRUE(plat::DeleteAtRestart(path.c_str()));
+    EXPECT_EQ(plat::PendingDeletes().size(), 4u);
+
+    // Another spelling of the same file.
+    std::string upper = game + "\\DATA\\MAP.DAT";
+    EXPECT_TRUE(plat::WithdrawDeleteAtRestart(upper.c_str()));
+    EXPECT_EQ(plat::PendingDeletes(), (std::vector<std::string>{game + "\\Setup.exe", other}));
+    EXPECT_TRUE(plat::WithdrawDeleteAtRestart((game + "\\Setup.exe").c_str()));
+    EXPECT_EQ(plat::PendingDeletes(), std::vector<std::string>{other});
+    EXPECT_FALSE(plat::WithdrawDeleteAtRestart((game + "\\Setup.exe").c_str()));
+    EXPECT_FALSE(plat::WithdrawDeleteAtRestart((other + "x").c_str()));
+
+    setenv("SETUP_BOOT_ID", "boot-two", 1);
+    plat::posix::RunRestartRequests();
+    EXPECT_TRUE(fs::exists(folder + "/Game/Setup.exe"));
+    EXPECT_TRUE(fs::exists(folder + "/Game/Data/map.dat"));
+    EXPECT_FALSE(fs::exists(folder + "/other.tmp"));
+    unsetenv("SETUP_BOOT_ID");
+}
+
 }  // namespace
 
 namespace {

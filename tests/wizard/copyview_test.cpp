@@ -499,7 +499,7 @@ TEST_F(CopyViewTest, ManifestIsInstalledAndItsFaultsStopTheCopyBeforeItStarts) {
 
 // A file that does not hash to its line is a read error of its disk: the player is asked, naming the file and
 // the disk, to read the disk again; the file is not left; OK reads it again, Cancel ends the installation as
-// failed with the file named on the failed page. Never complete.
+// failed (what it made is removed) with the file named on the failed page. Never complete.
 TEST_F(CopyViewTest, DamagedFileIsADiskErrorNamingTheFileAndItsDisk) {
     WriteDisk(1, {{"One.TXT", "disk one"}, {"Maps\\Two.MAP", "two as the disk gives it"}});
     testsupport::WriteFile(media + "/checksums.sha256", DigestOf("disk one") + "  one.txt\n" +
@@ -524,7 +524,8 @@ TEST_F(CopyViewTest, DamagedFileIsADiskErrorNamingTheFileAndItsDisk) {
     MoreFrames();
     EXPECT_EQ(Outcomes(), (std::vector<uint32_t>{INST_EV_COPY_FAILED}));
     EXPECT_EQ(std::string(g_Wizard.failureText), "The file maps\\two.map on disk 1 is damaged.");
-    EXPECT_EQ(Installed().count("maps/two.map"), 0u);
+    // As after any failure, what the run made goes; the saved games stay.
+    ExpectOnlySavesLeft();
     EXPECT_EQ(RegString(kUninstallKey, "DisplayName"), "(no key)");
     fs::remove(media + "/checksums.sha256");
 }

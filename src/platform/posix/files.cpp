@@ -1,6 +1,7 @@
 // Files, folders and attributes by Windows path. Read-only is the absence of the owner's write bit and is
 // enforced here as the system enforces it (also for a superuser, whom the host would let through).
 #include <errno.h>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -129,9 +130,24 @@ int64_t FileRead(Handle handle, void* buffer, uint32_t count) {
     return done;
 }
 
+namespace {
+
+// SETUP_SLOW_WRITES (microseconds) makes every write and every file deletion that long, as a slow disk would:
+// tests use it to interrupt an installation or a removal in the middle.
+uint32_t WriteDelay() {
+    static const uint32_t delay = [] {
+        const char* text = getenv("SETUP_SLOW_WRITES");
+        return text ? static_cast<uint32_t>(strtoul(text, nullptr, 10)) : 0u;
+    }();
+    return delay;
+}
+
+}  // namespace
+
 bool FileWrite(Handle handle, const void* buffer, uint32_t count) {
     const auto file = Files().Get(handle);
     if (!file || (!buffer && count)) return false;
+    if (const uint32_t delay = WriteDelay()) usleep(delay);
     return WriteAll(file->fd, buffer, count);
 }
 
@@ -161,6 +177,7 @@ bool FileClose(Handle handle) {
 }
 
 Result FileDelete(const char* winPath) {
+    if (const uint32_t delay = WriteDelay()) usleep(delay);
     std::string host;
     if (!ResolvePath(winPath, &host)) return Result::Failed;
     struct stat info;

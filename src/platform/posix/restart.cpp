@@ -9,13 +9,11 @@
 
 #include <vector>
 
+#include "platform/common.h"
 #include "platform/posix/internal.h"
 
 namespace plat::posix {
 namespace {
-
-const char kSessionManager[] = "System\\CurrentControlSet\\Control\\Session Manager";
-const char kPendingValue[] = "PendingFileRenameOperations";
 
 std::string ReadSmallFile(const std::string& path) {
     std::string text;
@@ -27,32 +25,6 @@ std::string ReadSmallFile(const std::string& path) {
     close(fd);
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
-}
-
-// The value's (source, target) pairs; the list ends at its first empty source.
-std::vector<std::pair<std::string, std::string>> ReadPending(Handle key) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    uint32_t type = 0, size = 0;
-    if (!RegQueryValue(key, kPendingValue, &type, nullptr, &size) || type != kRegMultiString) return pairs;
-    std::string data(size, '\0');
-    if (!RegQueryValue(key, kPendingValue, &type, data.data(), &size)) return pairs;
-    std::vector<std::string> strings;
-    size_t at = 0;
-    while (at < data.size()) {
-        const size_t end = data.find('\0', at);
-        strings.push_back(data.substr(at, end == std::string::npos ? std::string::npos : end - at));
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    for (size_t i = 0; i < strings.size() && !strings[i].empty(); i += 2)
-        pairs.emplace_back(strings[i], i + 1 < strings.size() ? strings[i + 1] : std::string());
-    return pairs;
-}
-
-std::string WithoutNtPrefix(std::string path) {
-    if (!path.empty() && path[0] == '!') path.erase(0, 1);  // "replace an existing target"
-    if (path.rfind("\\??\\", 0) == 0) path.erase(0, 4);
-    return path;
 }
 
 std::string BootIdFile() {
@@ -70,9 +42,9 @@ std::string CurrentBootId() {
 void RunRestartRequests() {
     const std::string stored = ReadSmallFile(BootIdFile());
     if (stored.empty() || stored == CurrentBootId()) return;
-    const Handle key = RegOpenKey(kSessionManager, false);
+    const Handle key = RegOpenKey(kSessionManagerKey, false);
     if (key != kNoHandle) {
-        for (const auto& [source, target] : ReadPending(key)) {
+        for (const auto& [source, target] : ReadPendingRenames(key)) {
             const std::string from = WithoutNtPrefix(source);
             if (target.empty()) {
                 if (FileDelete(from.c_str()) == Result::Failed && !FolderRemove(from.c_str()))
@@ -81,7 +53,7 @@ void RunRestartRequests() {
                 fprintf(stderr, "setup: could not move %s at restart\n", from.c_str());
             }
         }
-        RegDeleteValue(key, kPendingValue);
+        RegDeleteValue(key, kPendingRenamesValue);
         RegCloseKey(key);
     }
     unlink(BootIdFile().c_str());
@@ -94,15 +66,15 @@ namespace plat {
 bool DeleteAtRestart(const char* winPath) {
     const std::string path = posix::FullWindowsPath(winPath);
     if (path.empty()) return false;
-    const Handle key = RegOpenKey(posix::kSessionManager, true);
+    const Handle key = RegOpenKey(kSessionManagerKey, true);
     if (key == kNoHandle) return false;
     std::string data;
-    for (const auto& [source, target] : posix::ReadPending(key)) {
+    for (const auto& [source, target] : ReadPendingRenames(key)) {
         data += source + '\0' + target + '\0';
     }
     data += "\\??\\" + path + '\0' + '\0';  // the source, then an empty target: delete
     data += '\0';
-    bool ok = RegSetValue(key, posix::kPendingValue, kRegMultiString, data.data(), static_cast<uint32_t>(data.size()));
+    bool ok = RegSetValue(key, kPendingRenamesValue, kRegMultiString, data.data(), static_cast<uint32_t>(data.size()));
     RegCloseKey(key);
     // The boot id of this request (a restart is noticed when it differs).
     const std::string bootFile = posix::BootIdFile();

@@ -394,7 +394,7 @@ bool DisplayMessageBox(const char* text, const char* caption, Buttons buttons, A
         const char* label;
         Answer answer;
     };
-    Choice choices[2];
+    Choice choices[3];
     int count = 0;
     switch (buttons) {
         case Buttons::Ok:
@@ -412,9 +412,14 @@ bool DisplayMessageBox(const char* text, const char* caption, Buttons buttons, A
             choices[count++] = {"OK", Answer::Ok};
             choices[count++] = {"Cancel", Answer::Cancel};
             break;
+        case Buttons::YesNoCancel:
+            choices[count++] = {"Yes", Answer::Yes};
+            choices[count++] = {"No", Answer::No};
+            choices[count++] = {"Cancel", Answer::Cancel};
+            break;
     }
     // Return picks the first button, Escape (and closing the box) the last, as on the system the program knew.
-    SDL_MessageBoxButtonData data[2];
+    SDL_MessageBoxButtonData data[3];
     for (int i = 0; i < count; ++i) {
         data[i].flags = 0;
         if (i == 0) data[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;

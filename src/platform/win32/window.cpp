@@ -389,6 +389,9 @@ bool DisplayMessageBox(const char* text, const char* caption, Buttons buttons, A
         case Buttons::OkCancel:
             type = MB_OKCANCEL;
             break;
+        case Buttons::YesNoCancel:
+            type = MB_YESNOCANCEL;
+            break;
     }
     // No owner, as the program's boxes at start-up have; kept in front of the program's own window.
     switch (MessageBoxA(nullptr, text ? text : "", caption ? caption : "", type | MB_TASKMODAL | MB_SETFOREGROUND)) {

@@ -3,6 +3,7 @@
 // the space check, installations that stop (a missing disk, a destination that cannot be written), removal from
 // the installed copy, and play. Screenshots of every page in English and German are kept under the build folder.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -495,6 +496,246 @@ TEST_F(WizardProgram, CancellingTheCopyRemovesWhatWasCopiedButTheSaves) {
         Click(x, y);
         EXPECT_EQ(WaitForExit(), 0) << point;
     }
+}
+
+// Every file below a folder with its bytes and every folder as "<folder>", named relative to it with '/'.
+std::map<std::string, std::string> Files(const std::string& root) {
+    std::map<std::string, std::string> files;
+    if (!fs::exists(root)) return files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = fs::relative(it->path(), root).string();
+        files[name] = it->is_directory() ? "<folder>" : testsupport::ReadFile(it->path().string());
+    }
+    return files;
+}
+
+// The player's own files in the game folder before installing.
+void PutPlayersFiles(const std::string& folder) {
+    fs::create_directories(folder + "/mods");
+    fs::create_directories(folder + "/Saves");
+    testsupport::WriteFile(folder + "/my_notes.txt", "my notes");
+    testsupport::WriteFile(folder + "/mods/mymod.dat", "my mod");
+    testsupport::WriteFile(folder + "/Saves/player1.sav", "level 7");
+}
+
+class Interrupted : public WizardProgram {
+  protected:
+    std::string JournalFile() const { return Drive() + "/windows/Selvaran.setup-journal"; }
+    // A start without a window (it ends once it has dealt with an interrupted run) with the message box answers.
+    testsupport::Child StartWithout(const Media& media, const std::string& answers, int slowWrites) {
+        return testsupport::Spawn({media.folder + "/" + media.program},
+                                  {"WINEPREFIX=" + prefix_, "DISPLAY=", "SDL_VIDEODRIVER=x11",
+                                   "SETUP_MSGBOX_ANSWERS=" + answers,
+                                   "SETUP_SLOW_WRITES=" + std::to_string(slowWrites)});
+    }
+    void RunWithout(const Media& media, const std::string& answers) {
+        testsupport::Child child = StartWithout(media, answers, 0);
+        const testsupport::ProgramRun run = testsupport::Finish(child, 60000);
+        EXPECT_FALSE(run.stillRunning) << run.err;
+    }
+    // What an installation leaves in the prefix: the game folder, its keys' values and the links' fields.
+    struct Installation {
+        std::map<std::string, std::string> files;
+        std::map<std::string, std::map<std::string, std::string>> keys;
+        std::map<std::string, std::map<std::string, std::string>> links;
+        bool operator==(const Installation& other) const {
+            return files == other.files && keys == other.keys && links == other.links;
+        }
+    };
+    Installation Snapshot() const {
+        Installation installed;
+        installed.files = Files(InstallFolder());
+        for (const std::string& key : {std::string(kUninstallKey), std::string(kProductKey),
+                                       std::string(kProductKey) + "\\Version Info"})
+            installed.keys[key] = HiveKey(key);
+        for (const std::string& folder : {DesktopFolder(), GroupFolder()}) {
+            if (!fs::exists(folder)) continue;
+            for (const auto& entry : fs::directory_iterator(folder))
+                installed.links[entry.path().filename().string()] = LinkFields(entry.path().string());
+        }
+        return installed;
+    }
+    // Nothing of the game is in the prefix: no folder, link, key, journal or anything else that names it.
+    void ExpectNothingOfTheGame(const std::string& where) const {
+        EXPECT_FALSE(fs::exists(InstallFolder())) << where;
+        for (auto it = fs::recursive_directory_iterator(Drive()); it != fs::recursive_directory_iterator(); ++it) {
+            std::string name = it->path().filename().string();
+            std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+            EXPECT_EQ(name.find("selvaran"), std::string::npos) << where << ": " << it->path();
+        }
+        std::string hive = testsupport::ReadFile(prefix_ + "/system.reg");
+        std::transform(hive.begin(), hive.end(), hive.begin(), ::tolower);
+        EXPECT_EQ(hive.find("program files\\\\selvaran"), std::string::npos) << where;
+        EXPECT_TRUE(HiveKey(kUninstallKey).empty()) << where;
+        EXPECT_TRUE(HiveKey(kProductKey).empty()) << where;
+    }
+    // A journal as the copy page starts it, before the first file: an installation about to begin.
+    void JournalOfAnInstallationAboutToBegin() const {
+        fs::create_directories(Drive() + "/windows");
+        testsupport::WriteFile(JournalFile(), "H setup journal 1\nM I\nG C:\\Program Files\\Selvaran\nO language=ENG\n"
+                                              "O desktop=1\nO group=1\nO disks=3\nE\n");
+    }
+    void JournalOfARemovalAboutToBegin() const {
+        testsupport::WriteFile(JournalFile(), "H setup journal 1\nM R\nG C:\\Program Files\\Selvaran\nO language=ENG\n"
+                                              "O keepsaves=0\nO keepconfig=0\nE\n");
+    }
+};
+
+// The player's own files in the game folder survive a cancel during the first disk; nothing of the run stays.
+TEST_F(Interrupted, CancelDuringTheFirstDiskKeepsThePlayersOwnFiles) {
+    const Media& demo = DemoMedia();
+    ASSERT_FALSE(demo.folder.empty());
+    const Layout layout(demo, "ENG");
+    PutPlayersFiles(InstallFolder());
+    const auto before = Files(InstallFolder());
+    environment_.push_back("SETUP_SLOW_WRITES=40000");
+    Screen screen = ToReady(layout, StartIn(demo, kEnglishRow, layout));
+    ASSERT_EQ(layout.Header(screen), kReady);
+    Click(kNextX, kNextY);
+    const auto start = std::chrono::steady_clock::now();
+    while (Files(InstallFolder()).size() < before.size() + 5 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(fs::exists(JournalFile()));
+    Click(kNextX, kNextY);  // Cancel
+    screen = Expect(layout, WaitForHeader(layout, kStopped), kStopped, "ENG-12-cancelled-players-files");
+    EXPECT_EQ(Files(InstallFolder()), before);
+    EXPECT_TRUE(HiveKey(kUninstallKey).empty());
+    EXPECT_FALSE(fs::exists(DesktopFolder() + "/Selvaran.lnk"));
+    EXPECT_FALSE(fs::exists(JournalFile()));
+    screen = Step(layout, screen, kStartHeader, "");
+    int32_t x = 0, y = 0;
+    layout.MenuPoint(5, false, &x, &y);
+    Click(x, y);
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
+// A file that cannot be written in the middle of the second disk fails the copy: what the run made goes, what
+// was there before stays.
+TEST_F(Interrupted, AFailedCopyRemovesWhatItMade) {
+    const Media& demo = DemoMedia();
+    ASSERT_FALSE(demo.folder.empty());
+    const Layout layout(demo, "ENG");
+    PutPlayersFiles(InstallFolder());
+    fs::create_directories(InstallFolder() + "/data/sound/door.wav");  // in the way of a file of the second disk
+    const auto before = Files(InstallFolder());
+    Screen screen = ToReady(layout, StartIn(demo, kEnglishRow, layout));
+    ASSERT_EQ(layout.Header(screen), kReady);
+    Click(kNextX, kNextY);
+    screen = Expect(layout, WaitForHeader(layout, kStopped), kStopped, "ENG-11-failed-midway");
+    EXPECT_EQ(Files(InstallFolder()), before);
+    EXPECT_TRUE(HiveKey(kUninstallKey).empty());
+    EXPECT_FALSE(fs::exists(JournalFile()));
+    int32_t x = 0, y = 0;
+    layout.MenuPoint(5, false, &x, &y);
+    Click(x, y);
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
+// kill -9 in the middle of an installation through the window: the next start asks, and Yes finishes it (the same
+// installation as one never interrupted, records and links included) while No removes it (the player's files
+// stay).
+TEST_F(Interrupted, AKilledInstallationIsFinishedOrRemovedAtTheNextStart) {
+    const Media& demo = DemoMedia();
+    ASSERT_FALSE(demo.folder.empty());
+    const Layout layout(demo, "ENG");
+    for (const std::string answer : {"yes", "no"}) {
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+        environment_ = {"SETUP_SLOW_WRITES=20000"};
+        Screen screen = ToReady(layout, StartIn(demo, kEnglishRow, layout));
+        ASSERT_EQ(layout.Header(screen), kReady);
+        Click(kNextX, kNextY);
+        const auto start = std::chrono::steady_clock::now();
+        while (!TotalBarPast(screen, 40) && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+            screen = Grab();
+        ASSERT_TRUE(TotalBarPast(screen, 40)) << answer;
+        kill(child_.pid, SIGKILL);
+        testsupport::Finish(child_);
+        child_ = testsupport::Child{};
+        ASSERT_TRUE(fs::exists(JournalFile()));
+        ASSERT_TRUE(fs::exists(InstallFolder() + "/setup.cbf"));
+
+        RunWithout(demo, answer);
+        EXPECT_FALSE(fs::exists(JournalFile())) << answer;
+        if (answer == "yes") {
+            ExpectInstalledPayload(demo, true);
+            ExpectRecords(Escaped(kFolderWin));
+            EXPECT_TRUE(fs::exists(DesktopFolder() + "/Selvaran.lnk"));
+        } else {
+            ExpectNothingOfTheGame(answer);
+        }
+    }
+}
+
+// kill -9 at random moments of a three-disk installation and of a removal, each followed by a start that
+// finishes it (or, for an installation, removes it: both answers in turn). After finishing, the installation
+// equals one that was never interrupted; after removing, nothing of the game is left.
+TEST_F(Interrupted, KillTestAtRandomMoments) {
+    const Media& demo = DemoMedia();
+    ASSERT_FALSE(demo.folder.empty());
+    constexpr int kRounds = 20;
+    constexpr int kSlowWrites = 4000;
+    // The uninterrupted installation, and how long one takes with slow writes.
+    JournalOfAnInstallationAboutToBegin();
+    auto timed = std::chrono::steady_clock::now();
+    {
+        testsupport::Child child = StartWithout(demo, "yes", kSlowWrites);
+        testsupport::Finish(child, 60000);
+    }
+    const int installMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - timed).count());
+    ExpectInstalledPayload(demo, true);
+    ExpectRecords(Escaped(kFolderWin));
+    const Installation reference = Snapshot();
+    ASSERT_FALSE(reference.links.empty());
+    JournalOfARemovalAboutToBegin();
+    timed = std::chrono::steady_clock::now();
+    {
+        testsupport::Child child = StartWithout(demo, "ok", kSlowWrites);
+        testsupport::Finish(child, 60000);
+    }
+    const int removeMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - timed).count());
+    ExpectNothingOfTheGame("uninterrupted removal");
+    std::cout << "[   NOTE   ] installation " << installMs << " ms, removal " << removeMs << " ms\n";
+
+    uint32_t seed = 20;
+    auto random = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % uint32_t(below > 0 ? below : 1));
+    };
+    int finished = 0, removed = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const bool removal = round % 2 == 1;
+        const std::string where = std::string(removal ? "removal" : "installation") + " round " + std::to_string(round);
+        SCOPED_TRACE(where);
+        if (removal) {
+            // A complete installation to remove.
+            JournalOfAnInstallationAboutToBegin();
+            RunWithout(demo, "yes");
+            ASSERT_TRUE(Snapshot() == reference);
+            JournalOfARemovalAboutToBegin();
+        } else {
+            JournalOfAnInstallationAboutToBegin();
+        }
+        testsupport::Child child = StartWithout(demo, removal ? "ok" : "yes", kSlowWrites);
+        std::this_thread::sleep_for(std::chrono::milliseconds(random(removal ? removeMs : installMs)));
+        kill(child.pid, SIGKILL);
+        testsupport::Finish(child);
+
+        // The next start: a removal is finished; an installation is finished or removed, in turn.
+        const bool finish = !removal && (round / 2) % 2 == 0;
+        RunWithout(demo, removal ? "ok" : finish ? "yes" : "no");
+        EXPECT_FALSE(fs::exists(JournalFile()));
+        // A run that ended before the kill left nothing to finish or remove: the installation is complete.
+        if (finish || (!removal && fs::exists(InstallFolder() + "/setup.cbf") && !HiveKey(kUninstallKey).empty())) {
+            EXPECT_TRUE(Snapshot() == reference);
+            ++finished;
+        } else {
+            ExpectNothingOfTheGame(where);
+            ++removed;
+        }
+    }
+    std::cout << "[   NOTE   ] " << finished << " rounds finished, " << removed << " removed\n";
 }
 
 // Installed, then started again from the installed copy of the setup: the maintenance start page; uninstall
