@@ -488,6 +488,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NameWithTwoDots", "touch payload/Data/map.old.dat", "--disks 3", "'Data\\map.old.dat'"},
         Refusal{"DeviceName", "touch payload/aux.txt", "--disks 3", "'aux.txt' is a device name"},
         Refusal{"MissingInputFolder", "rm -r Icons", "--disks 3", "--icons"},
+        Refusal{"PayloadFileNamedAsTheManifest", "touch payload/Checksums.SHA256", "--disks 3",
+                "the name of the manifest"},
         Refusal{"DiskCountOtherThanTheDataFileSays", "true", "--disks 2", "string 309"},
         Refusal{"DiskSizeGivingOtherDiskCount", "true", "--disk-size 650000000", "is on 1 disk"},
         Refusal{"EmptyGameFolder", "sed -i '/^#404:/{n;s/.*/#ENG /}' Data.txt", "--disks 3", "string 404"},
