@@ -201,7 +201,7 @@ int Build(const Inputs& in, const std::string& out) {
     std::printf("  %-12s %12" PRIu64 " bytes  the setup program\n", programName.c_str(), setupBytes);
     std::printf("  %-12s %12" PRIu64 " bytes  %zu files: Data.txt, manifest, languages, skin images, fonts, pictures\n",
                 "setup.cbf", archiveBytes, members.size());
-    std::printf("  %-12s %12zu bytes  inside setup.cbf: the SHA-256 of every payload file\n", INST_MANIFEST_NAME,
+    std::printf("  %-16s %8zu bytes  inside setup.cbf: the SHA-256 of every payload file\n", INST_MANIFEST_NAME,
                 manifest.size());
     for (const cbfpack::DiskReport& disk : disks)
         std::printf("  %-12s %12" PRIu64 " bytes  %zu files, %s installed\n",
