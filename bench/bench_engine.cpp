@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "bigfile/cbfwriter.h"
 #include "engine/engine.h"
 #include "platform/platform.h"
+#include "platform/sha256.h"
 #include "system/system.h"
 
 namespace fs = std::filesystem;
@@ -194,11 +197,40 @@ void BM_DecodeOnly(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * g_totalBytes));
 }
 
+// The digest of each file of a disk folder, by destination, as the manifest gives them; taken once per folder.
+const std::map<std::string, std::array<uint8_t, plat::kSha256Bytes>>& Digests(const char* folder) {
+    static std::map<std::string, std::map<std::string, std::array<uint8_t, plat::kSha256Bytes>>> byFolder;
+    auto& digests = byFolder[folder];
+    if (!digests.empty()) return digests;
+    KeyedList* list = nullptr;
+    BuildFileList(folder, &list, nullptr);
+    int32_t count = 0;
+    KL_GetCount(list, &count);
+    std::vector<uint8_t> block(INST_COPY_BLOCK);
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t id = 0;
+        void* data = nullptr;
+        KL_GetAt(list, i, &id, &data);
+        const auto* item = static_cast<const FileItem*>(data);
+        plat::Sha256 hash;
+        const BF_Handle in = BF_Open(item->source, 0);
+        for (uint32_t got; in && (got = BF_Read(in, block.data(), INST_COPY_BLOCK)) > 0;) hash.Update(block.data(), got);
+        if (in) BF_Close(in);
+        hash.Final(digests[item->destination].data());
+        KL_Release(list, id);
+    }
+    KL_Destroy(list, 1, 0);
+    return digests;
+}
+
 // The worker as the copy page drives it: progress pointers set (or, with range 1 = 0, the per-block ones left
-// null) and a page reading the progress under the mutex every 10 ms.
+// null) and a page reading the progress under the mutex every 10 ms; with range 2 = 1 every file is checked
+// against its digest, as for media with a manifest.
 void BM_WorkerCopy(benchmark::State& state) {
     const bool progress = state.range(0) != 0;
     const char* folder = state.range(1) ? "DISK01" : "DISK02";
+    const bool checked = state.range(2) != 0;
+    const auto* digests = checked ? &Digests(folder) : nullptr;
     const std::string destination = plat::HostToWindowsPath(g_root) + "\\dest";
     uint64_t polls = 0;
     CpuMeter cpu(state);
@@ -208,6 +240,16 @@ void BM_WorkerCopy(benchmark::State& state) {
         KeyedList* list = nullptr;
         uint32_t total = 0;
         BuildFileList(folder, &list, &total);
+        int32_t count = 0;
+        KL_GetCount(list, &count);
+        for (int32_t i = 0; digests && i < count; ++i) {
+            uint32_t id = 0;
+            void* data = nullptr;
+            KL_GetAt(list, i, &id, &data);
+            auto* item = static_cast<FileItem*>(data);
+            item->digest = digests->at(item->destination).data();
+            KL_Release(list, id);
+        }
         cpu.Resume();
         state.ResumeTiming();
 
@@ -254,11 +296,13 @@ void BM_WorkerCopy(benchmark::State& state) {
 BENCHMARK(BM_CpUnpacked)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WorkerCopy)
-    ->ArgNames({"progress", "lzw"})
-    ->Args({1, 1})
-    ->Args({0, 1})
-    ->Args({1, 0})
-    ->Args({0, 0})
+    ->ArgNames({"progress", "lzw", "checked"})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->Args({0, 1, 0})
+    ->Args({1, 0, 0})
+    ->Args({1, 0, 1})
+    ->Args({0, 0, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

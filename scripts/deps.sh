@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ clang pkg-config make
-  libsdl2-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev
+  libsdl2-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libssl-dev
   fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   xvfb xdotool liblnk-utils imagemagick x11-apps
@@ -13,7 +13,7 @@ packages=(
 )
 if [ "${1:-}" = "--no-test" ]; then
   packages=(cmake g++ pkg-config make libsdl2-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev
-            zlib1g-dev fonts-dejavu-core fonts-liberation2 libgtest-dev libgmock-dev libbenchmark-dev)
+            zlib1g-dev libssl-dev fonts-dejavu-core fonts-liberation2 libgtest-dev libgmock-dev libbenchmark-dev)
 fi
 
 missing=()

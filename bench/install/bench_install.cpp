@@ -5,8 +5,9 @@
 //
 // The media: the demo's sources with game-like data files of SETUP_BENCH_INSTALL_MB megabytes in all (default 150)
 // added to the payload, on three disks, made with mkmedia once per run.
-// Both are measured with the installation journal and without it (SETUP_BENCH_NO_JOURNAL for the setup), side by
-// side, for the journal's cost.
+// Each is measured three ways, side by side: as shipped (every file checked against the manifest checksums.sha256
+// while it is copied, the installation journal kept), on the same media with a setup.cbf without the manifest (no
+// check), and as shipped without the journal (SETUP_BENCH_NO_JOURNAL for the setup).
 // Usage: bench_install   (SETUP_BENCH_INSTALL_RUNS runs of each kind, default 3, the fastest kept). Needs Xvfb,
 // xdotool and ImageMagick. It runs as one case of the test support's main, which gives it a scratch prefix, and is
 // not one of the tests: it asserts no timing, it reports.
@@ -26,6 +27,7 @@
 #include "e2e/wizard/wizardrun.h"
 #include "engine/engine.h"
 #include "engine/journal.h"
+#include "engine/manifest.h"
 #include "platform/platform.h"
 #include "shell/media/testmedia.h"
 #include "support/programs.h"
@@ -95,13 +97,38 @@ std::string MakeMedia(const std::string& scratch, const std::string& mkmedia, ui
     return media;
 }
 
+// The same media without the manifest: its setup.cbf packed again from its members less checksums.sha256. Answers
+// the folder ("" on failure).
+std::string UncheckedMedia(const std::string& media, const std::string& scratch, const std::string& cbftool) {
+    const std::string out = scratch + "/media-unchecked", members = scratch + "/setup-members";
+    fs::copy(media, out, fs::copy_options::recursive);
+    fs::remove(out + "/setup.cbf");
+    if (testsupport::RunProgram({cbftool, "extract", media + "/setup.cbf", members}, {}).exitCode != 0) return "";
+    for (const auto& entry : fs::directory_iterator(members))
+        if (entry.path().filename().string() == "CHECKSUMS.SHA256") fs::remove(entry.path());
+    if (testsupport::RunProgram({cbftool, "pack", "--version", "1", out + "/setup.cbf", members}, {}).exitCode != 0)
+        return "";
+    return out;
+}
+
 // The copy worker alone on every disk of the media, as the copying page runs it: each disk mounted, listed and
-// copied into `destination`. Seconds, or 0 when a disk failed.
+// copied into `destination`, with each file given its digest when the media have the manifest. Seconds, or 0 when
+// a disk failed.
 double WorkerAlone(const std::string& media, int disks, const std::string& destination, bool journaled) {
     const std::string folder = plat::HostToWindowsPath(media);
     const BF_InitParams files{"*.cbf", folder.c_str(), nullptr, 0, 0, 0, 0};
     if (BF_Init(&files) != 1) return 0;
     const std::string target = plat::HostToWindowsPath(destination);
+    Manifest manifest;
+    std::string error;
+    const bool checked = BF_AddArchive((folder + "\\setup.cbf").c_str(), 0) == BF_OK && BF_Exists(INST_MANIFEST_NAME);
+    if (checked) {
+        const BF_Handle handle = BF_OpenEx(INST_MANIFEST_NAME, 0, 0);
+        std::string bytes(size_t(BF_GetSize(handle)), '\0');
+        BF_Read(handle, bytes.data(), uint32_t(bytes.size()));
+        BF_Close(handle);
+        if (!manifest.Parse(bytes.data(), bytes.size(), &error)) return 0;
+    }
     InstallJournal journal;
     const std::string journalPath = plat::HostToWindowsPath(destination + ".journal");
     const auto start = std::chrono::steady_clock::now();
@@ -118,6 +145,16 @@ double WorkerAlone(const std::string& media, int disks, const std::string& desti
         ok = BF_AddArchive((folder + "\\" + name + ".cbf").c_str(), 0) == BF_OK;
         KeyedList* list = nullptr;
         if (ok) BuildFileList(name, &list, nullptr);
+        int32_t count = 0;
+        if (list && checked) KL_GetCount(list, &count);
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t id = 0;
+            void* data = nullptr;
+            KL_GetAt(list, i, &id, &data);
+            auto* item = static_cast<FileItem*>(data);
+            if (const ManifestEntry* entry = manifest.Find(item->destination)) item->digest = entry->digest;
+            KL_Release(list, id);
+        }
         INST_CopyProgress progress{};
         CopyParams params{EventCreate(0),      MutexCreate(0),    target.c_str(),     list,
                           progress.fileName,   &progress.status,  &progress.fileSize, &progress.fileDone,
@@ -206,7 +243,9 @@ TEST_F(InstallSpeed, TheWizardCopiesAsFastAsTheWorker) {
     // The build folder this program belongs to: mkmedia is taken from it (the setup, by the fixture, too).
     const fs::path build = fs::read_symlink("/proc/self/exe").parent_path().parent_path();
     const std::string mkmedia = build.string() + "/tools/mkmedia/mkmedia";
+    const std::string cbftool = build.string() + "/tools/cbftool/cbftool";
     ASSERT_EQ(access(mkmedia.c_str(), X_OK), 0) << "build the mkmedia target first";
+    ASSERT_EQ(access(cbftool.c_str(), X_OK), 0) << "build the cbftool target first";
     const std::string scratch = testsupport::MakeTempDir();
 
     std::printf("making the media (the demo and %llu MB of game data, three disks) ...\n",
@@ -214,49 +253,62 @@ TEST_F(InstallSpeed, TheWizardCopiesAsFastAsTheWorker) {
     std::fflush(stdout);
     const std::string media = MakeMedia(scratch, mkmedia, extraBytes);
     ASSERT_FALSE(media.empty());
+    const std::string unchecked = UncheckedMedia(media, scratch, cbftool);
+    ASSERT_FALSE(unchecked.empty());
     const std::string payload = scratch + "/sources/payload";
     const uint64_t payloadBytes = FolderBytes(payload);
     // The first disk also carries the setup program and its archive into the game folder.
     const uint64_t installedBytes =
         payloadBytes + fs::file_size(media + "/setup") + fs::file_size(media + "/setup.cbf");
 
-    // Journal on and off take turns, so that a change of the machine's load meets both alike.
-    double worker[2] = {0, 0};
-    for (int i = 0; i < runs; ++i) {
-        for (int journaled = 1; journaled >= 0; --journaled) {
+    // The kinds take turns, so that a change of the machine's load falls on all of them alike.
+    struct Kind {
+        const char* name;
+        std::string media;
+        bool journaled;
+    };
+    const Kind kinds[] = {{"as shipped (SHA-256 checked, journal kept)", media, true},
+                          {"without checking", unchecked, true},
+                          {"without the journal", media, false}};
+    constexpr int kKinds = 3;
+    double worker[kKinds] = {};
+    for (int i = 0; i < runs; ++i)
+        for (int k = 0; k < kKinds; ++k) {
             const std::string destination = scratch + "/worker";
-            const double seconds = WorkerAlone(media, 3, destination, journaled != 0);
+            const double seconds = WorkerAlone(kinds[k].media, 3, destination, kinds[k].journaled);
             std::error_code ignored;
             fs::remove_all(destination, ignored);
+            fs::remove(destination + ".journal", ignored);
             ASSERT_GT(seconds, 0) << "the copy worker failed";
-            worker[journaled] = worker[journaled] == 0 ? seconds : std::min(worker[journaled], seconds);
+            worker[k] = worker[k] == 0 ? seconds : std::min(worker[k], seconds);
         }
-    }
 
-    const e2e::Layout layout(e2e::Media{media, payload}, "ENG");
-    WholeRun best[2];
-    for (int i = 0; i < runs; ++i) {
-        for (int journaled = 1; journaled >= 0; --journaled) {
-            const WholeRun run = Install(e2e::Media{media, payload}, layout, journaled != 0);
+    WholeRun best[kKinds];
+    for (int i = 0; i < runs; ++i)
+        for (int k = 0; k < kKinds; ++k) {
+            const e2e::Layout layout(e2e::Media{kinds[k].media, payload}, "ENG");
+            const WholeRun run = Install(e2e::Media{kinds[k].media, payload}, layout, kinds[k].journaled);
             ASSERT_GT(run.seconds, 0);
-            std::printf("  run %d, journal %s: %.2f s, %d of %d grabs changed, longest still %.0f ms\n", i + 1,
-                        journaled ? "on " : "off", run.seconds, run.changes, run.grabs, run.longestStill * 1000);
-            WholeRun& kept = best[journaled];
-            if (kept.seconds == 0 || run.seconds < kept.seconds) kept = run;
+            std::printf("  run %d, %s: %.2f s, %d of %d grabs changed, longest still %.0f ms\n", i + 1, kinds[k].name,
+                        run.seconds, run.changes, run.grabs, run.longestStill * 1000);
+            if (best[k].seconds == 0 || run.seconds < best[k].seconds) best[k] = run;
         }
-    }
 
-    const double workerRate = double(payloadBytes) / worker[1] / 1048576.0;
-    const double wholeRate = double(installedBytes) / best[1].seconds / 1048576.0;
     std::printf("payload %.1f MB on 3 disks; installed with the setup's own copies %.1f MB\n",
                 double(payloadBytes) / 1048576.0, double(installedBytes) / 1048576.0);
-    std::printf("copy worker alone:       %.2f s  %.1f MB/s\n", worker[1], workerRate);
-    std::printf("whole program (wizard):  %.2f s  %.1f MB/s  (%.2f x the worker; goal 0.8 x)\n", best[1].seconds,
-                wholeRate, wholeRate / workerRate);
-    std::printf("frames while copying:    %d changes in %d grabs, longest still stretch %.0f ms\n", best[1].changes,
-                best[1].grabs, best[1].longestStill * 1000);
-    std::printf("installation journal:    worker %.2f s with, %.2f s without (%+.1f %%); whole program %.2f s with, "
-                "%.2f s without (%+.1f %%; goal at most +5 %%)\n",
-                worker[1], worker[0], (worker[1] / worker[0] - 1) * 100, best[1].seconds, best[0].seconds,
-                (best[1].seconds / best[0].seconds - 1) * 100);
+    double workerRate[kKinds], wholeRate[kKinds];
+    for (int k = 0; k < kKinds; ++k) {
+        workerRate[k] = double(payloadBytes) / worker[k] / 1048576.0;
+        wholeRate[k] = double(installedBytes) / best[k].seconds / 1048576.0;
+        std::printf("%s:\n", kinds[k].name);
+        std::printf("  copy worker alone:       %.2f s  %.1f MB/s\n", worker[k], workerRate[k]);
+        std::printf("  whole program (wizard):  %.2f s  %.1f MB/s  (%.2f x the worker; goal 0.8 x)\n",
+                    best[k].seconds, wholeRate[k], wholeRate[k] / workerRate[k]);
+        std::printf("  frames while copying:    %d changes in %d grabs, longest still stretch %.0f ms\n",
+                    best[k].changes, best[k].grabs, best[k].longestStill * 1000);
+    }
+    std::printf("checked / without checking: copy worker %.2f x, whole program %.2f x (goal 0.9 x)\n",
+                workerRate[0] / workerRate[1], wholeRate[0] / wholeRate[1]);
+    std::printf("installation journal: copy worker %+.1f %%, whole program %+.1f %% (goal at most +5 %%)\n",
+                (worker[0] / worker[2] - 1) * 100, (best[0].seconds / best[2].seconds - 1) * 100);
 }

@@ -12,6 +12,7 @@
 #include "engine/journal.h"
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "platform/sha256.h"
 
 std::atomic<uint32_t> g_CopyAbort{0};
 
@@ -94,6 +95,7 @@ int AddFileItem(KeyedList* list, const char* source, const char* destination, ui
     item->source = CopyText(source, "Src FileName");
     item->destination = CopyText(destination, "Dest FileName");
     item->size = size;
+    item->digest = nullptr;
     if (!item->source || !item->destination) {
         ReleaseFileItem(0, item);
         return SYS_ERR_MEMORY;
@@ -168,6 +170,7 @@ struct CopySlot {
     bool first;         // the file is created before this slot is written
     bool last;          // and closed after it
     const char* name;   // destination below the folder; the item outlives the copy
+    const uint8_t* digest;  // what the whole file must hash to, or null
 };
 
 // Creates one file of the copy, making its missing folders. The journal names the file and each folder before it
@@ -262,6 +265,7 @@ class BlockWriter {
     }
 
     bool Failed() const { return failed_; }
+    bool Damaged() const { return damaged_; }
     bool SawAbort() const { return sawAbort_; }
 
   private:
@@ -294,7 +298,8 @@ class BlockWriter {
         stopped_ = true;
     }
 
-    // False when the copy must end: a cancel before the slot (its bytes are not written) or a failed write.
+    // False when the copy must end: a cancel before the slot (its bytes are not written), a failed write or a file
+    // whose bytes do not hash to its digest.
     bool Write(const CopySlot& slot) {
         if (g_CopyAbort.load()) {
             sawAbort_ = true;
@@ -316,6 +321,8 @@ class BlockWriter {
                 CloseFile();
                 return false;
             }
+            // Hashed while the block is at hand: the file is never read back.
+            if (slot.digest) hash_.Update(slot.data, slot.length);
             done_ += slot.length;
             if (publish_) {
                 CopyProgressLock lock(p_.progressMutex);
@@ -323,8 +330,22 @@ class BlockWriter {
                 if (p_.currentDone) *p_.currentDone = slot.fileDone;
             }
         }
-        if (slot.last) CloseFile();
+        if (slot.last) {
+            CloseFile();
+            if (slot.digest && !Matches(slot.digest)) {
+                // What the disk gave is wrong: nothing of it stays.
+                FileDelete(target_);
+                damaged_ = true;
+                return false;
+            }
+        }
         return true;
+    }
+
+    // The digest of the file just written against the one it must have; the context starts anew either way.
+    bool Matches(const uint8_t* digest) {
+        uint8_t written[plat::kSha256Bytes];
+        return hash_.Final(written) && memcmp(written, digest, sizeof written) == 0;
     }
 
     void CloseFile() {
@@ -347,7 +368,8 @@ class BlockWriter {
     // Written by the writer only, read after it has ended.
     SysHandle file_ = 0;
     uint32_t done_ = 0;
-    bool failed_ = false, sawAbort_ = false;
+    bool failed_ = false, damaged_ = false, sawAbort_ = false;
+    plat::Sha256 hash_;
 };
 
 // What became of one item of the copy list.
@@ -387,7 +409,9 @@ CopyItemResult CopyItem(BlockWriter& writer, const FileItem& item, size_t folder
         }
         CopySlot* slot = writer.Acquire();
         if (!slot) {
-            result = writer.Failed() ? CopyItemResult::TargetFailed : CopyItemResult::Cancelled;
+            result = writer.Failed()    ? CopyItemResult::TargetFailed
+                     : writer.Damaged() ? CopyItemResult::Damaged
+                                        : CopyItemResult::Cancelled;
             break;
         }
         const uint32_t wanted = remaining < INST_COPY_BLOCK ? remaining : INST_COPY_BLOCK;
@@ -402,6 +426,7 @@ CopyItemResult CopyItem(BlockWriter& writer, const FileItem& item, size_t folder
         slot->first = first;
         slot->last = remaining == 0;
         slot->name = item.destination;
+        slot->digest = item.digest;
         writer.Publish();
         *handed = true;
         first = false;
@@ -418,6 +443,8 @@ uint32_t FinalStatus(CopyItemResult result) {
             return COPY_STATUS_FINISHED;
         case CopyItemResult::Cancelled:
             return COPY_STATUS_COPYING;
+        case CopyItemResult::Damaged:
+            return COPY_STATUS_DAMAGED;
         default:
             return COPY_STATUS_FAILED;
     }
@@ -486,6 +513,8 @@ uint32_t CopyThread(void* parameters) {
         // The writer's own account wins: a failed write, else a cancel it saw, else a cancel after the last file.
         if (writer.Failed())
             result = CopyItemResult::TargetFailed;
+        else if (writer.Damaged())
+            result = CopyItemResult::Damaged;
         else if (result == CopyItemResult::Copied && (writer.SawAbort() || g_CopyAbort.load()))
             result = CopyItemResult::Cancelled;
     }

@@ -23,6 +23,7 @@ struct FileItem {
     char* source;
     char* destination;
     uint32_t size;
+    const uint8_t* digest;  // the SHA-256 the written file must have (32 bytes, owned by the caller), or null
 };
 
 // Bytes moved per read and write of the worker and of the single-file copy.
@@ -33,7 +34,8 @@ enum : uint32_t {
     COPY_STATUS_COPYING = 1,
     COPY_STATUS_FINISHED = 2,
     COPY_STATUS_FAILED = 3,
-    COPY_STATUS_HANDLED = 4,  // written by the copy page once it has acted on 2 or 3
+    COPY_STATUS_HANDLED = 4,  // written by the copy page once it has acted on 2, 3 or 5
+    COPY_STATUS_DAMAGED = 5,  // a file did not hash to its digest (a read error of the disk); the file is deleted
 };
 
 // The worker's parameters, filled by the copy page. The worker takes what it needs before it signals the started
@@ -71,7 +73,8 @@ extern std::atomic<uint32_t> g_CopyAbort;
 
 // A new copy list of every file below the BigFile folder, destinations in lower case relative to it. Answers 1.
 int BuildFileList(const char* folder, KeyedList** list, uint32_t* total);
-// Appends an item (copies of both texts) with the id equal to the number of items before it; KL_Add's answer.
+// Appends an item (copies of both texts, no digest) with the id equal to the number of items before it; KL_Add's
+// answer.
 int AddFileItem(KeyedList* list, const char* source, const char* destination, uint32_t size);
 // The worker's body; answers 1. The worker destroys the copy list it was given whatever the outcome (finished,
 // failed or aborted), so the caller must forget its pointer once the worker has started.

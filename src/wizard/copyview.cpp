@@ -88,10 +88,11 @@ c_INST_CopyView::c_INST_CopyView(const GUIB_CreateInfo* info) : c_GUIB_Panel(inf
     // A new installation: a cancel of an earlier one is over. The worker never clears the flag itself, so a
     // cancel that comes while it starts is not lost.
     g_CopyAbort.store(0);
+    g_Wizard.failureText[0] = '\0';
     // Everything this installation makes is noted, so that a cancel, a failure or an interruption removes exactly
     // that.
     INST_BeginInstallJournal();
-    iStartDisk();
+    if (iLoadManifest() && iCheckDisksAhead()) iStartDisk();
 }
 
 c_INST_CopyView::~c_INST_CopyView() {
@@ -116,23 +117,25 @@ uint32_t c_INST_CopyView::OnMessage(uint32_t code, GUIB_Param a, GUIB_Param b) {
 
 void c_INST_CopyView::iStartDisk() {
     if (m_Over || m_Worker || g_CopyAbort.load()) return;
-    char archive[INST_PATH_SIZE];
-    StrFormatN(archive, sizeof archive, "%s%s%02u.%s", g_App.sourceFolder, "disk", m_Disk, "cbf");
-    if (BF_AddArchive(archive, 0) != BF_OK) {
+    if (!iMount(m_Disk)) {
         iShowDiskRequest();
         return;
     }
-    char folder[INST_PATH_SIZE];
-    StrFormatN(folder, sizeof folder, "%s%02u", "disk", m_Disk);
-    KeyedList* list = nullptr;
-    if (!BuildFileList(folder, &list, nullptr) || !list) {
+    KeyedList* list = iListDisk(m_Disk);
+    if (!list) {
         iSetStatus(COPY_STATUS_FAILED);
         return;
     }
-    // The installed folder keeps the setup program (as the uninstaller) and its archive for maintenance.
+    if (m_Checking && !iApplyManifest(list, m_Disk)) {
+        KL_Destroy(list, 1, 0);
+        return;
+    }
+    // The installed folder keeps the setup program (as the uninstaller) and its archive for maintenance, and the
+    // manifest, with which the installation can be checked later by sha256sum.
     if (m_Disk == 1) {
         AddSetupFile(list, g_App.programPath, ML_GetString(STR_UNINSTALLER_FILE));
         AddSetupFile(list, g_Installer.tempSetupArchive, "setup.cbf");
+        if (m_Checking) AddSetupFile(list, INST_MANIFEST_NAME, INST_MANIFEST_NAME);
     }
 
     EventSet(m_ProgressEvent, 0);
@@ -147,6 +150,117 @@ void c_INST_CopyView::iStartDisk() {
     }
     // The parameter record lives only during this call.
     EventWait(m_ProgressEvent, SYS_INFINITE);
+}
+
+bool c_INST_CopyView::iLoadManifest() {
+    if (!BF_Exists(INST_MANIFEST_NAME)) return true;
+    const BF_Handle handle = BF_OpenEx(INST_MANIFEST_NAME, 0, 0);
+    const uint64_t size = handle ? BF_GetSize(handle) : BF_INVALID_SIZE;
+    // A line per file of at most 255 characters: far below this for any media.
+    constexpr uint64_t kLargestManifest = 64u << 20;
+    std::string text;
+    bool read = handle && size <= kLargestManifest;
+    if (read) {
+        text.resize(size_t(size));
+        read = size == 0 || BF_Read(handle, text.data(), uint32_t(size)) == size;
+    }
+    if (handle) BF_Close(handle);
+    std::string error;
+    if (!read) error = std::string(INST_MANIFEST_NAME) + " cannot be read from setup.cbf";
+    if (read && !m_Manifest.Parse(text.data(), text.size(), &error)) read = false;
+    if (!read) {
+        iFail(error);
+        return false;
+    }
+    m_Checking = true;
+    return true;
+}
+
+bool c_INST_CopyView::iMount(uint32_t disk) {
+    if (m_Mounted.count(disk)) return true;
+    char archive[INST_PATH_SIZE];
+    StrFormatN(archive, sizeof archive, "%s%s%02u.%s", g_App.sourceFolder, "disk", disk, "cbf");
+    if (BF_AddArchive(archive, 0) != BF_OK) return false;
+    m_Mounted.insert(disk);
+    return true;
+}
+
+KeyedList* c_INST_CopyView::iListDisk(uint32_t disk) {
+    char folder[INST_PATH_SIZE];
+    StrFormatN(folder, sizeof folder, "%s%02u", "disk", disk);
+    KeyedList* list = nullptr;
+    return BuildFileList(folder, &list, nullptr) ? list : nullptr;
+}
+
+bool c_INST_CopyView::iCheckDisksAhead() {
+    if (!m_Checking) return true;
+    // Disks that are not there yet are checked when they come.
+    for (uint32_t disk = 1; int64_t(disk) <= int64_t(g_Wizard.diskCount); ++disk) {
+        if (!iMount(disk)) continue;
+        KeyedList* list = iListDisk(disk);
+        const bool fits = !list || iApplyManifest(list, disk);
+        if (list) KL_Destroy(list, 1, 0);
+        if (!fits) return false;
+    }
+    return true;
+}
+
+bool c_INST_CopyView::iApplyManifest(KeyedList* list, uint32_t disk) {
+    int32_t count = 0;
+    KL_GetCount(list, &count);
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t id = 0;
+        void* data = nullptr;
+        if (KL_GetAt(list, i, &id, &data) != SYS_OK) continue;
+        auto* item = static_cast<FileItem*>(data);
+        ManifestEntry* entry = m_Manifest.Find(item->destination);
+        if (entry) {
+            entry->claimed = true;
+            item->digest = entry->digest;
+        }
+        KL_Release(list, id);
+        if (!entry) {
+            iFail(std::string(item->destination) + " (disk " + std::to_string(disk) + ") has no line in " +
+                  INST_MANIFEST_NAME);
+            return false;
+        }
+    }
+    // Once every disk has been listed, a line that no file claimed names nothing the media hold.
+    const ManifestEntry* unclaimed = m_Manifest.FirstUnclaimed();
+    if (int64_t(disk) >= int64_t(g_Wizard.diskCount) && m_Mounted.size() >= size_t(g_Wizard.diskCount) && unclaimed) {
+        iFail(std::string(INST_MANIFEST_NAME) + " names " + unclaimed->destination + ", which is on no disk");
+        return false;
+    }
+    return true;
+}
+
+void c_INST_CopyView::iFail(const std::string& reason) {
+    StrFormatN(g_Wizard.failureText, sizeof g_Wizard.failureText, "%s", reason.c_str());
+    iSetStatus(COPY_STATUS_FAILED);
+}
+
+void c_INST_CopyView::iShowDamagedDisk(const char* file) {
+    if (InstallJournal* journal = INST_ActiveJournal()) journal->Flush();
+    char text[2 * INST_PATH_SIZE];
+    StrFormatN(text, sizeof text,
+               "The file %s read from disk %u is damaged.\nOK reads the disk again; Cancel ends the installation.",
+               file, m_Disk);
+    StrFormatN(g_Wizard.failureText, sizeof g_Wizard.failureText, "The file %s on disk %u is damaged.", file,
+               m_Disk);
+    c_GUIB_Object* root = GetRoot();
+    c_GUIB_MessageBox* box = nullptr;
+    if (root) {
+        box = MessageBox(root, ML_GetString(STR_DISK_REQUEST_TITLE), text, GUIB_MB_OK | GUIB_MB_CANCEL, nullptr);
+        root->Release();
+    }
+    if (!box) {
+        iSetStatus(COPY_STATUS_FAILED);
+        return;
+    }
+    box->AddHandler(iDiskRequestEvent, GUIB_Param(this));
+    box->AddRef();
+    m_DiskRequest = box;
+    m_DamageRequest = true;
 }
 
 void c_INST_CopyView::iShowDiskRequest() {
@@ -176,8 +290,12 @@ uint32_t c_INST_CopyView::iDiskRequestEvent(c_GUIB_Object* box, GUIB_Param user,
     if (!IsLive(view) || box != view->m_DiskRequest) return 1;
     view->m_DiskRequest->Release();
     view->m_DiskRequest = nullptr;
+    const bool damaged = view->m_DamageRequest;
+    view->m_DamageRequest = false;
     if (a == GUIB_MB_OK)
         view->iStartDisk();
+    else if (damaged)
+        view->iSetStatus(COPY_STATUS_FAILED);  // never complete: what was made goes, the failed page names the file
     else
         view->Cancel();
     return 1;
@@ -229,6 +347,11 @@ void c_INST_CopyView::iTick() {
         // What this run made goes, as after a cancel.
         INST_UndoInstallation();
         iOutcome(INST_EV_COPY_FAILED);
+    } else if (seen.status == COPY_STATUS_DAMAGED) {
+        // A read error of the disk: the worker has deleted the file it names.
+        iJoinWorker();
+        iSetStatus(COPY_STATUS_HANDLED);
+        iShowDamagedDisk(seen.fileName);
     }
 }
 

@@ -8,8 +8,11 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
+#include <string>
 
 #include "engine/engine.h"
+#include "engine/manifest.h"
 #include "guib/panel.h"
 
 class c_GUIB_Label;
@@ -56,13 +59,32 @@ class c_INST_CopyView : public c_GUIB_Panel {
     c_GUIB_ProgressBar* GetTotalBar() const { return m_TotalBar; }
     c_GUIB_ProgressBar* GetFileBar() const { return m_FileBar; }
     c_GUIB_Label* GetFileLabel() const { return m_FileLabel; }
-    // The disk request waiting for an answer, without a new reference; null when none is.
+    // The disk request (a missing disk, or a damaged file read from it) waiting for an answer, without a new
+    // reference; null when none is.
     c_GUIB_MessageBox* GetDiskRequest() const { return m_DiskRequest; }
+    // The media came with the manifest: every payload file is checked while it is copied.
+    bool IsChecking() const { return m_Checking; }
 
   private:
     // Mounts disk m_Disk, lists it and starts the worker on it; asks for the disk when its archive is missing.
     void iStartDisk();
     void iShowDiskRequest();
+    // A file of disk m_Disk did not hash to its manifest line: asks to read the disk again.
+    void iShowDamagedDisk(const char* file);
+    // Reads the manifest from setup.cbf when it is there; false with the failure text set when it is faulty.
+    bool iLoadManifest();
+    // Mounts disk n's archive unless it is mounted; false when it cannot be found or read.
+    bool iMount(uint32_t disk);
+    // The copy list of disk n's folder, or null.
+    KeyedList* iListDisk(uint32_t disk);
+    // With the manifest: every disk that is there already is listed against it before anything is copied; false
+    // with the failure text set on a fault.
+    bool iCheckDisksAhead();
+    // Gives each item of disk n's list its digest; false with the failure text set when a file has no line, or,
+    // once every disk has been listed, a line names no file of any disk.
+    bool iApplyManifest(KeyedList* list, uint32_t disk);
+    // The reason on the failed page, and the failed status.
+    void iFail(const std::string& reason);
     void iTick();
     // Waits for the worker to end (without time-out) and forgets it.
     void iJoinWorker();
@@ -80,6 +102,10 @@ class c_INST_CopyView : public c_GUIB_Panel {
     INST_CopyProgress m_Progress{};
     CopyWorker* m_Worker = nullptr;
     c_GUIB_MessageBox* m_DiskRequest = nullptr;  // one reference held while it waits
+    bool m_DamageRequest = false;                // m_DiskRequest asks about a damaged file, not a missing disk
+    std::set<uint32_t> m_Mounted;                // disk archives mounted (they stay so until shut-down)
+    Manifest m_Manifest;                         // its digests outlive every worker of the view
+    bool m_Checking = false;
     char m_ShownName[INST_PATH_SIZE] = {};       // the name on the file label
     bool m_Over = false;
 };

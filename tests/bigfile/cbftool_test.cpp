@@ -1,4 +1,5 @@
 // cbftool as a publisher runs it: packing and splitting over disks, and refusing what it must refuse.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -160,6 +161,30 @@ TEST_F(CbftoolTest, DisksStayWithinTheSizeAndKeepEachDisksFolder) {
         }
         EXPECT_TRUE(found) << i;
     }
+}
+
+// Beside the archives lies the manifest for setup.cbf: one sha256sum line per payload file, named as installed (in
+// lower case, '/' between folders), which sha256sum accepts over the installed files; a second run over the same
+// folder takes neither the archives nor the manifest for payload.
+TEST_F(CbftoolTest, DisksWriteTheManifestOfThePayloadBesideThem) {
+    testsupport::WriteFile(dir + "/out/payload/Data/Level.MAP", bftest::Content(70000, 1));
+    testsupport::WriteFile(dir + "/out/payload/readme.txt", "read me");
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(Run("disks --size 1000000 " + dir + "/out/payload/disk " + dir + "/out/payload"), 0) << errors;
+        const std::string manifest = testsupport::ReadFile(dir + "/out/payload/checksums.sha256");
+        if (run == 0) first = manifest;
+        EXPECT_EQ(manifest, first);
+    }
+    // The same files in lower case, as the setup installs them: sha256sum checks them with the manifest.
+    testsupport::WriteFile(dir + "/installed/data/level.map", bftest::Content(70000, 1));
+    testsupport::WriteFile(dir + "/installed/readme.txt", "read me");
+    fs::copy_file(dir + "/out/payload/checksums.sha256", dir + "/installed/checksums.sha256");
+    const std::string manifest = testsupport::ReadFile(dir + "/installed/checksums.sha256");
+    EXPECT_EQ(std::count(manifest.begin(), manifest.end(), '\n'), 2);
+    EXPECT_NE(manifest.find("  data/level.map\n"), std::string::npos) << manifest;
+    EXPECT_NE(manifest.find("  readme.txt\n"), std::string::npos) << manifest;
+    EXPECT_EQ(std::system(("cd " + dir + "/installed && sha256sum --strict --quiet -c checksums.sha256").c_str()), 0);
 }
 
 TEST_F(CbftoolTest, DisksRefuseANameTheSetupsListingWouldSkip) {

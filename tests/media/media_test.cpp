@@ -488,6 +488,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"NameWithTwoDots", "touch payload/Data/map.old.dat", "--disks 3", "'Data\\map.old.dat'"},
         Refusal{"DeviceName", "touch payload/aux.txt", "--disks 3", "'aux.txt' is a device name"},
         Refusal{"MissingInputFolder", "rm -r Icons", "--disks 3", "--icons"},
+        Refusal{"PayloadFileNamedAsTheManifest", "touch payload/Checksums.SHA256", "--disks 3",
+                "the name of the manifest"},
         Refusal{"DiskCountOtherThanTheDataFileSays", "true", "--disks 2", "string 309"},
         Refusal{"DiskSizeGivingOtherDiskCount", "true", "--disk-size 650000000", "is on 1 disk"},
         Refusal{"EmptyGameFolder", "sed -i '/^#404:/{n;s/.*/#ENG /}' Data.txt", "--disks 3", "string 404"},
@@ -502,3 +504,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// The manifest made with the demo names every payload file as installed, and mkmedia verify checks the media with
+// it: clean media pass; a flipped byte names the damaged file and its disk; a disk archive cut short is named and
+// its files are missing; each ends with exit status 1.
+TEST_F(DemoMediaTest, VerifyFindsAFlippedByteAndADiskCutShort) {
+    bool ok = false;
+    const std::string manifest = ReadMember("CHECKSUMS.SHA256", &ok);
+    ASSERT_TRUE(ok);
+    size_t payload = 0;
+    for (const char* disk : {"disk01\\*.*", "disk02\\*.*", "disk03\\*.*"}) {
+        BF_FindList list;
+        for (const char* name = BF_FindFirst(disk, 1, &list); name; name = BF_FindNext(&list)) ++payload;
+    }
+    EXPECT_EQ(size_t(std::count(manifest.begin(), manifest.end(), '\n')), payload);
+    EXPECT_NE(manifest.find("  selvaran.exe\n"), std::string::npos);
+
+    std::string out, err;
+    EXPECT_EQ(RunTool("verify " + *media_, *scratch_, &out, &err), 0) << err;
+    const std::string copy = *scratch_ + "/damaged";
+    fs::remove_all(copy);
+    fs::copy(*media_, copy);
+    // A byte in the middle of the first disk's data, a few bytes before its directory.
+    std::string disk = testsupport::ReadFile(copy + "/disk01.cbf");
+    disk[disk.size() / 3] = char(disk[disk.size() / 3] ^ 0x20);
+    testsupport::WriteFile(copy + "/disk01.cbf", disk);
+    fs::resize_file(copy + "/disk03.cbf", fs::file_size(copy + "/disk03.cbf") / 2);
+    EXPECT_EQ(RunTool("verify " + copy, *scratch_, &out, &err), 1);
+    EXPECT_NE(err.find("on disk 1"), std::string::npos) << err;
+    EXPECT_NE(err.find("disk03.cbf cannot be mounted"), std::string::npos) << err;
+    EXPECT_NE(err.find("selvaran.exe' of checksums.sha256 is on no disk"), std::string::npos) << err;
+}

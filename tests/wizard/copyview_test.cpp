@@ -13,10 +13,12 @@
 #include <string>
 
 #include "bodytest.h"
+#include "engine/manifest.h"
 #include "guib/widgets/button.h"
 #include "guib/widgets/label.h"
 #include "guib/widgets/messagebox.h"
 #include "guib/widgets/progressbar.h"
+#include "support/programs.h"
 
 namespace fs = std::filesystem;
 using bodytest::BodyTest;
@@ -437,3 +439,93 @@ TEST_F(CopyViewTest, ViewGoingAwayWhileCopyingStopsTheWorker) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string DigestOf(const std::string& bytes) {
+    uint8_t digest[plat::kSha256Bytes];
+    plat::Sha256Digest(bytes.data(), bytes.size(), digest);
+    return DigestHex(digest);
+}
+
+}  // namespace
+
+// Media with the manifest: every file checked, the manifest installed beside the game, where sha256sum checks the
+// installation, and removal takes it away with the game; the manifest's own faults, also those about the second
+// disk, end the copy before anything is copied, with the reason on the failed page.
+TEST_F(CopyViewTest, ManifestIsInstalledAndItsFaultsStopTheCopyBeforeItStarts) {
+    WriteDisk(1, {{"Data\\One.TXT", "disk one"}, {"Two.TXT", "two"}});
+    WriteDisk(2, {{"Three.TXT", "three"}});
+    g_Wizard.diskCount = 2;
+    const std::string one = DigestOf("disk one") + "  data/one.txt\n", two = DigestOf("two") + "  two.txt\n",
+                      three = DigestOf("three") + "  three.txt\n";
+    const struct {
+        std::string manifest, reason;
+    } kCases[] = {
+        {one + two + three, ""},
+        {one + "not a line\n" + two + three,
+         "checksums.sha256, line 2: not a SHA-256 line (64 hex digits, two spaces, a path)"},
+        {one + two + three + DigestOf("x") + "  four.txt\n", "checksums.sha256 names four.txt, which is on no disk"},
+        {one + three, "two.txt (disk 1) has no line in checksums.sha256"},
+        {one + two, "three.txt (disk 2) has no line in checksums.sha256"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.manifest);
+        events.clear();
+        g_Wizard.failureText[0] = '\0';
+        fs::remove_all(destinationHost);
+        testsupport::WriteFile(media + "/checksums.sha256", c.manifest);
+        MakeView();
+        ASSERT_TRUE(RunToOutcome());
+        EXPECT_TRUE(view->IsChecking() || !c.reason.empty());
+        if (c.reason.empty()) {
+            EXPECT_EQ(Outcomes(), (std::vector<uint32_t>{INST_EV_COPY_DONE}));
+            EXPECT_EQ(Installed().at("checksums.sha256"), c.manifest);
+            const testsupport::ProgramRun check =
+                testsupport::RunProgram({"sh", "-c", "cd \"$0\" && sha256sum -c checksums.sha256", destinationHost}, {});
+            EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
+            INST_Remove(0, 0);
+            EXPECT_FALSE(fs::exists(destinationHost + "/checksums.sha256"));
+        } else {
+            EXPECT_EQ(Outcomes(), (std::vector<uint32_t>{INST_EV_COPY_FAILED}));
+            EXPECT_EQ(std::string(g_Wizard.failureText), c.reason);
+            EXPECT_TRUE(Installed().empty());
+        }
+        view->Release();
+        view = nullptr;
+    }
+    fs::remove(media + "/checksums.sha256");
+}
+
+// A file that does not hash to its line is a read error of its disk: the player is asked, naming the file and
+// the disk, to read the disk again; the file is not left; OK reads it again, Cancel ends the installation as
+// failed (what it made is removed) with the file named on the failed page. Never complete.
+TEST_F(CopyViewTest, DamagedFileIsADiskErrorNamingTheFileAndItsDisk) {
+    WriteDisk(1, {{"One.TXT", "disk one"}, {"Maps\\Two.MAP", "two as the disk gives it"}});
+    testsupport::WriteFile(media + "/checksums.sha256", DigestOf("disk one") + "  one.txt\n" +
+                                                            DigestOf("two as it was made") + "  maps/two.map\n");
+    MakeView();
+    ASSERT_TRUE(RunUntil([&] { return view->GetDiskRequest() != nullptr; }));
+    c_GUIB_MessageBox* box = view->GetDiskRequest();
+    EXPECT_EQ(Narrow(box->GetText()),
+              "The file maps\\two.map read from disk 1 is damaged.\nOK reads the disk again; Cancel ends the "
+              "installation.");
+    EXPECT_EQ(Narrow(box->GetTitleBar()->GetText()), "Disk request");
+    EXPECT_EQ(box->GetAnswerFlags(), uint32_t(GUIB_MB_OK | GUIB_MB_CANCEL));
+    EXPECT_EQ(Installed().count("maps/two.map"), 0u);
+    EXPECT_TRUE(Outcomes().empty());
+
+    // Read again: the disk is no better, so it is asked again.
+    ClickOn(box->GetButton(0));
+    EXPECT_EQ(view->GetDiskRequest(), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return view->GetDiskRequest() != nullptr; }));
+    EXPECT_TRUE(Outcomes().empty());
+    ClickOn(view->GetDiskRequest()->GetButton(3));
+    MoreFrames();
+    EXPECT_EQ(Outcomes(), (std::vector<uint32_t>{INST_EV_COPY_FAILED}));
+    EXPECT_EQ(std::string(g_Wizard.failureText), "The file maps\\two.map on disk 1 is damaged.");
+    // As after any failure, what the run made goes; the saved games stay.
+    ExpectOnlySavesLeft();
+    EXPECT_EQ(RegString(kUninstallKey, "DisplayName"), "(no key)");
+    fs::remove(media + "/checksums.sha256");
+}

@@ -95,11 +95,13 @@ TEST_F(DemoMediaTest, InstallsTheDemoIntoTheChosenFolderAndRecordsIt) {
     ASSERT_TRUE(RunUntil([&] { return copy->IsOver(); }, 120.0));
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{INST_EV_COPY_DONE}));
     EXPECT_EQ(copy->GetDisk(), 3u);
+    EXPECT_TRUE(copy->IsChecking());
     copy->Release();
     EXPECT_EQ(Boxes().size(), 0u) << Boxes()[0].caption << ": " << Boxes()[0].text;
 
-    // Every member of every disk, in lower case below the disk's folder, plus the uninstaller and the archive.
-    std::set<std::string> expected{ML_GetString(STR_UNINSTALLER_FILE), "setup.cbf"};
+    // Every member of every disk, in lower case below the disk's folder, plus the uninstaller, the archive and the
+    // manifest every file was checked against.
+    std::set<std::string> expected{ML_GetString(STR_UNINSTALLER_FILE), "setup.cbf", "checksums.sha256"};
     for (const char* disk : {"DISK01\\", "DISK02\\", "DISK03\\"}) {
         BF_FindList listing{};
         for (const char* name = BF_FindFirst((std::string(disk) + "*.*").c_str(), 1, &listing); name;

@@ -15,6 +15,8 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/manifest.h"
+
 #if defined(_WIN32)
 #include <io.h>
 #define CBFPACK_ISATTY(fd) _isatty(fd)
@@ -331,17 +333,21 @@ struct Content {
     size_t size = 0;
 };
 
-bool ReadContent(const fs::path& path, Content* content) {
+// Reads the file and, when the options ask for digests, takes the digest of the bytes read (index: the file's).
+bool ReadContent(const DiskOptions& options, size_t index, const fs::path& path, Content* content) {
     std::ifstream in;
     if (!OpenWhole(path, &in, &content->size)) return false;
     content->bytes.reset(new uint8_t[content->size ? content->size : 1]);
-    return content->size == 0 ||
-           bool(in.read(reinterpret_cast<char*>(content->bytes.get()), std::streamsize(content->size)));
+    if (content->size > 0 &&
+        !in.read(reinterpret_cast<char*>(content->bytes.get()), std::streamsize(content->size)))
+        return false;
+    return !options.digests || plat::Sha256Digest(content->bytes.get(), content->size, (*options.digests)[index].data());
 }
 
-bool Prepare(const DiskOptions& options, const InputFile& file, bf::PreparedMember* out, std::string* error) {
+bool Prepare(const DiskOptions& options, size_t index, const InputFile& file, bf::PreparedMember* out,
+             std::string* error) {
     Content content;
-    if (!ReadContent(file.path, &content)) {
+    if (!ReadContent(options, index, file.path, &content)) {
         *error = "cannot read '" + file.path.string() + "'";
         return false;
     }
@@ -384,7 +390,7 @@ class ChunkPipeline {
     }
 
     bool Take(size_t index, bf::PreparedMember* out, std::string* error) {
-        if (threads_.empty()) return Prepare(options_, files_[index], out, error);
+        if (threads_.empty()) return Prepare(options_, index, files_[index], out, error);
         Member& m = members_[index];
         std::unique_lock lock(mutex_);
         progress_.wait(lock, [&] { return m.state != Member::Waiting; });
@@ -502,7 +508,7 @@ class ChunkPipeline {
                 if (stopping_) return;
             }
             Content content;
-            const bool ok = ReadContent(files_[i].path, &content);
+            const bool ok = ReadContent(options_, i, files_[i].path, &content);
             const bf::PackMethod method = options_.methodFor ? options_.methodFor(files_[i]) : options_.method;
             std::lock_guard lock(mutex_);
             Member& m = members_[i];
@@ -610,6 +616,7 @@ int JobCount(int jobs) {
 
 bool PrepareInOrder(const DiskOptions& options, const std::vector<InputFile>& files,
                     const std::function<bool(size_t, bf::PreparedMember&&, std::string*)>& take, std::string* error) {
+    if (options.digests) options.digests->assign(files.size(), Digest{});
     ChunkPipeline preparer(options, files);
     preparer.Start(JobCount(options.jobs));
     for (size_t i = 0; i < files.size(); ++i) {
@@ -686,6 +693,22 @@ bool WriteDisks(const DiskOptions& options, const std::string& prefix, const std
         progress.Update(i + 1, files.size(), bytes);
     }
     return set.Finish(error);
+}
+
+std::string InstalledPath(const std::string& name) {
+    std::string path = name;
+    for (char& c : path) {
+        if (c == '\\') c = '/';
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    }
+    return path;
+}
+
+std::string ManifestText(const std::vector<InputFile>& files, const std::vector<Digest>& digests) {
+    std::string text;
+    for (size_t i = 0; i < files.size() && i < digests.size(); ++i)
+        text += ManifestLine(digests[i].data(), InstalledPath(files[i].name));
+    return text;
 }
 
 }  // namespace cbfpack

@@ -3,6 +3,7 @@
 // of a payload over the disk archives disk01.cbf, disk02.cbf, ... with each disk's files under its folder diskNN\.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "bigfile/cbfwriter.h"
+#include "platform/sha256.h"
 
 namespace cbfpack {
 
@@ -84,6 +86,8 @@ class Progress {
     uint64_t startMs_ = 0;
 };
 
+using Digest = std::array<uint8_t, plat::kSha256Bytes>;
+
 struct DiskOptions {
     int version = 0;
     uint32_t chunk = bf::kDefaultChunkSize;
@@ -96,6 +100,8 @@ struct DiskOptions {
     bf::PackMethod method = bf::PackMethod::Auto;
     // Threads that compress members (0: one per core). The archives are the same whatever the number.
     int jobs = 0;
+    // When set: receives the SHA-256 of each file's content, in file order, taken as the file is read.
+    std::vector<Digest>* digests = nullptr;
 };
 
 // The number of threads `jobs` asks for: itself when positive, else one per core.
@@ -122,5 +128,12 @@ struct DiskReport {
 // only when complete. The names must have passed PayloadProblems. False with *error set on any fault.
 bool WriteDisks(const DiskOptions& options, const std::string& prefix, const std::vector<InputFile>& files,
                 std::vector<DiskReport>* disks, std::string* error);
+
+// The path a payload file (its name relative to the disk folder) is installed under below the game folder, as the
+// manifest names it: lower case, '/' between folders.
+std::string InstalledPath(const std::string& name);
+
+// The manifest "checksums.sha256" of a payload: one sha256sum line per file, in file order.
+std::string ManifestText(const std::vector<InputFile>& files, const std::vector<Digest>& digests);
 
 }  // namespace cbfpack

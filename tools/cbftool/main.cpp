@@ -39,7 +39,8 @@ void Usage(std::FILE* out) {
         "disks    splits FOLDER over PREFIX01.cbf, PREFIX02.cbf, ... of at most BYTES each, the\n"
         "         files of disk n under the folder diskNN\\ of its archive; refuses names the setup\n"
         "         cannot install (a file name needs exactly one dot; no Windows device names or\n"
-        "         characters Windows forbids)\n"
+        "         characters Windows forbids); writes beside them checksums.sha256, the SHA-256\n"
+        "         of every file as installed, which belongs into the setup.cbf of the media\n"
         "\n"
         "pack and disks compress on N threads (default: one per core); the archives are the same\n"
         "whatever N is. On a terminal they show their progress on standard error.\n",

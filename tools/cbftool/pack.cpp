@@ -1,9 +1,11 @@
 // pack and disks: walk the input folder, make each file's stored form and write the archives.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "cbftool.h"
+#include "engine/manifest.h"
 
 namespace fs = std::filesystem;
 
@@ -64,14 +66,29 @@ int Disks(const PackOptions& options, const std::string& prefix, const std::stri
     std::vector<cbfpack::InputFile> files;
     // PREFIXnn.cbf (and its partial form) from an earlier run inside the payload folder is not payload; every
     // other file must be one the setup can install.
-    if (!Collect(folder, cbfpack::DiskArchivesOf(prefix), true, &files)) return 1;
+    // So is the manifest of an earlier run, written beside the archives.
+    std::error_code ec;
+    const fs::path manifest = fs::weakly_canonical(prefix, ec).parent_path() / INST_MANIFEST_NAME;
+    const auto archives = cbfpack::DiskArchivesOf(prefix);
+    auto isOutput = [&](const std::string& path) { return archives(path) || path == manifest.string(); };
+    if (!Collect(folder, isOutput, true, &files)) return 1;
     if (files.empty()) return Fail("'" + folder + "' holds no files");
+    for (const cbfpack::InputFile& file : files)
+        if (cbfpack::InstalledPath(file.name) == INST_MANIFEST_NAME)
+            return Fail("'" + file.name + "' has the name of the manifest the setup installs beside the payload");
     cbfpack::DiskOptions disks = Settings(options);
     disks.diskSize = options.diskSize;
+    std::vector<cbfpack::Digest> digests;
+    disks.digests = &digests;
     std::vector<cbfpack::DiskReport> written;
     std::string error;
     if (!cbfpack::WriteDisks(disks, prefix, files, &written, &error)) return Fail(error);
-    std::printf("%zu disk archive%s\n", written.size(), written.size() == 1 ? "" : "s");
+    // The manifest lies beside the archives, for the publisher's setup.cbf.
+    std::ofstream out(manifest, std::ios::binary | std::ios::trunc);
+    out << cbfpack::ManifestText(files, digests);
+    if (!out.flush()) return Fail("cannot write '" + manifest.string() + "'");
+    std::printf("%zu disk archive%s; %s for setup.cbf\n", written.size(), written.size() == 1 ? "" : "s",
+                manifest.string().c_str());
     return 0;
 }
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/manifest.h"
 #include "fonts.h"
 #include "mkmedia.h"
 #include "platform/platform.h"
@@ -111,6 +112,10 @@ int Build(const Inputs& in, const std::string& out) {
     if (!problems.empty())
         return Fail(std::to_string(problems.size()) + " payload file" + (problems.size() == 1 ? "" : "s") +
                     " cannot be installed by the setup; nothing was made");
+    for (const cbfpack::InputFile& file : payload)
+        if (cbfpack::InstalledPath(file.name) == INST_MANIFEST_NAME)
+            return Fail("the payload holds '" + file.name + "', the name of the manifest the setup installs beside "
+                        "it; rename the file");
     uint64_t payloadBytes = 0;
     for (const cbfpack::InputFile& file : payload) payloadBytes += file.size;
     // The data file's own faults are found before the payload is packed, which may take long.
@@ -138,12 +143,19 @@ int Build(const Inputs& in, const std::string& out) {
     options.diskSize = in.diskCount > 0 ? 0 : in.diskSize;
     options.diskCount = in.diskCount;
     options.methodFor = in.methodFor;
+    std::vector<cbfpack::Digest> digests;
+    options.digests = &digests;
     std::vector<cbfpack::DiskReport> disks;
     if (!cbfpack::WriteDisks(options, work + "/disk", payload, &disks, &error)) return Fail(error);
+    // The manifest of the payload, taken from the bytes that were packed, goes into setup.cbf.
+    const std::string manifest = cbfpack::ManifestText(payload, digests);
+    const std::string manifestPath = work + "/manifest/" + INST_MANIFEST_NAME;
+    if (!WriteFile(manifestPath, manifest, &error)) return Fail(error);
 
     // The setup archive.
     std::vector<cbfpack::InputFile> members;
     members.push_back({"Data.txt", in.data, fs::file_size(in.data, ec), ""});
+    members.push_back({INST_MANIFEST_NAME, manifestPath, manifest.size(), ""});
     if (!Gather(in.languages, "Languages\\", &members, &error) || !Gather(in.icons, "Icons\\", &members, &error) ||
         (!in.pictures.empty() && !Gather(in.pictures, "", &members, &error)))
         return Fail(error);
@@ -163,6 +175,7 @@ int Build(const Inputs& in, const std::string& out) {
     if (!clashes.empty()) return 1;
     if (!WriteSetupArchive(work + "/setup.cbf", members, &error)) return Fail(error);
     fs::remove_all(work + "/fonts", ec);
+    fs::remove_all(work + "/manifest", ec);
 
     // The program, executable as it came; a Windows program keeps its extension, which Windows runs it by.
     std::string extension = fs::path(in.program).extension().string();
@@ -186,8 +199,10 @@ int Build(const Inputs& in, const std::string& out) {
 
     std::printf("mkmedia: made %s\n", target.string().c_str());
     std::printf("  %-12s %12" PRIu64 " bytes  the setup program\n", programName.c_str(), setupBytes);
-    std::printf("  %-12s %12" PRIu64 " bytes  %zu files: Data.txt, languages, skin images, fonts, pictures\n",
+    std::printf("  %-12s %12" PRIu64 " bytes  %zu files: Data.txt, manifest, languages, skin images, fonts, pictures\n",
                 "setup.cbf", archiveBytes, members.size());
+    std::printf("  %-16s %8zu bytes  inside setup.cbf: the SHA-256 of every payload file\n", INST_MANIFEST_NAME,
+                manifest.size());
     for (const cbfpack::DiskReport& disk : disks)
         std::printf("  %-12s %12" PRIu64 " bytes  %zu files, %s installed\n",
                     fs::path(disk.archive).filename().string().c_str(), disk.archiveBytes, disk.files,

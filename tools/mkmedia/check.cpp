@@ -2,14 +2,18 @@
 // point of view (the media folder as source folder, setup.cbf mounted first, then the disk archives), so what
 // passes here is what the setup will find.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <system_error>
 #include <utility>
 
 #include "art.h"
 #include "bigfile/bigfile.h"
+#include "engine/engine.h"
+#include "engine/manifest.h"
 #include "guib/font.h"
 #include "guib/image.h"
 #include "mkmedia.h"
@@ -179,7 +183,133 @@ class Session {
     bool started_ = false;
 };
 
+// Reads a member whole without prompting; false when it cannot be.
+bool ReadMember(const char* name, std::string* text) {
+    const BF_Handle handle = BF_OpenEx(name, 0, 0);
+    if (!handle) return false;
+    const uint64_t size = BF_GetSize(handle);
+    bool ok = size < (64u << 20);
+    if (ok) text->resize(size_t(size));
+    if (ok && size > 0) ok = BF_Read(handle, text->data(), uint32_t(size)) == size;
+    BF_Close(handle);
+    return ok;
+}
+
+// Hashes every file of the mounted disks 1..`disks` as the setup lists it and compares it with the manifest of
+// setup.cbf; each fault goes to `fault`, naming the file and its disk. `progress` follows the files hashed.
+void CheckPayload(size_t disks, const std::function<void(const std::string&)>& fault, cbfpack::Progress* progress) {
+    std::string text;
+    if (!ReadMember(INST_MANIFEST_NAME, &text)) {
+        fault(std::string("setup.cbf holds no ") + INST_MANIFEST_NAME + ": the payload cannot be checked");
+        return;
+    }
+    Manifest manifest;
+    std::string error;
+    if (!manifest.Parse(text.data(), text.size(), &error)) {
+        fault(error);
+        return;
+    }
+    struct Listed {
+        size_t disk;
+        std::string source, destination;
+        uint64_t size;
+    };
+    std::vector<Listed> files;
+    for (size_t n = 1; n <= disks; ++n) {
+        KeyedList* list = nullptr;
+        const std::string folder = "disk" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+        if (!BuildFileList(folder.c_str(), &list, nullptr) || !list) continue;
+        int32_t count = 0;
+        KL_GetCount(list, &count);
+        for (int32_t i = 0; i < count; ++i) {
+            uint32_t id = 0;
+            void* data = nullptr;
+            if (KL_GetAt(list, i, &id, &data) != SYS_OK) continue;
+            const auto* item = static_cast<const FileItem*>(data);
+            files.push_back({n, item->source, item->destination, item->size});
+            KL_Release(list, id);
+        }
+        KL_Destroy(list, 1, 0);
+    }
+    std::vector<uint8_t> block(INST_COPY_BLOCK);
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const Listed& file = files[i];
+        const std::string where = "'" + file.destination + "' on disk " + std::to_string(file.disk);
+        ManifestEntry* entry = manifest.Find(file.destination.c_str());
+        if (!entry) {
+            fault(where + " has no line in " + INST_MANIFEST_NAME);
+            continue;
+        }
+        if (entry->claimed) fault(where + " is on more than one disk");
+        entry->claimed = true;
+        plat::Sha256 hash;
+        const BF_Handle handle = BF_OpenEx(file.source.c_str(), 0, 0);
+        uint64_t left = handle ? BF_GetSize(handle) : 0;
+        bool read = handle != 0;
+        while (read && left > 0) {
+            const uint32_t got = BF_Read(handle, block.data(), uint32_t(std::min<uint64_t>(left, block.size())));
+            read = got != 0;
+            hash.Update(block.data(), got);
+            left -= got;
+            if (progress) progress->Update(i, files.size(), bytes + file.size - left);
+        }
+        if (handle) BF_Close(handle);
+        bytes += file.size;
+        uint8_t digest[plat::kSha256Bytes];
+        if (!read)
+            fault(where + " cannot be read: the disk archive is damaged");
+        else if (!hash.Final(digest))
+            fault(where + ": the SHA-256 cannot be computed");
+        else if (std::memcmp(digest, entry->digest, sizeof digest) != 0)
+            fault(where + " is damaged: its SHA-256 differs from " + INST_MANIFEST_NAME);
+        if (progress) progress->Update(i + 1, files.size(), bytes);
+    }
+    for (size_t i = 0; i < manifest.Count(); ++i) {
+        const ManifestEntry* missing = manifest.FirstUnclaimed();
+        if (!missing) break;
+        fault("'" + missing->destination + "' of " + INST_MANIFEST_NAME + " is on no disk");
+        manifest.Find(missing->destination.c_str())->claimed = true;
+    }
+}
+
 }  // namespace
+
+int Verify(const std::string& media) {
+    std::error_code ec;
+    const std::string folder = plat::HostToWindowsPath(fs::absolute(media, ec).string());
+    if (!fs::is_regular_file(fs::path(media) / "setup.cbf", ec))
+        return Fail("'" + media + "' holds no setup.cbf: it is no media folder");
+    Session session(folder);
+    if (!session.Started()) return Fail("the file layer cannot start on '" + media + "'");
+    size_t faults = 0;
+    auto fault = [&](const std::string& message) {
+        ++faults;
+        Fail(message);
+    };
+    if (BF_AddArchive((folder + "\\setup.cbf").c_str(), 0) != BF_OK) return Fail("setup.cbf cannot be mounted");
+    // The disks present, in order; one missing before a later one is named, and its files count as missing.
+    size_t disks = 0;
+    for (int n = 1; n <= 99; ++n)
+        if (fs::exists(fs::path(media) / cbfpack::DiskArchiveName("disk", n), ec)) disks = size_t(n);
+    for (size_t n = 1; n <= disks; ++n) {
+        const std::string archive = cbfpack::DiskArchiveName("disk", int(n));
+        if (!fs::exists(fs::path(media) / archive, ec))
+            fault(archive + " is missing");
+        else if (BF_AddArchive((folder + "\\" + archive).c_str(), 0) != BF_OK)
+            fault(archive + " cannot be mounted: it is damaged or cut short");
+    }
+    {
+        cbfpack::Progress progress("verify");
+        CheckPayload(disks, fault, &progress);
+    }
+    if (faults > 0) {
+        std::fprintf(stderr, "mkmedia: %s: %zu fault%s\n", media.c_str(), faults, faults == 1 ? "" : "s");
+        return 1;
+    }
+    std::printf("mkmedia: %s: every payload file matches %s\n", media.c_str(), INST_MANIFEST_NAME);
+    return 0;
+}
 
 bool CheckDataFile(const std::string& path, int disks, uint64_t installedBytes) {
     std::error_code ec;
@@ -226,6 +356,8 @@ bool Check(const std::string& media, const std::vector<cbfpack::DiskReport>& dis
         if (handle) BF_Close(handle);
         if (!ok) check.Fault("member '" + name + "' cannot be read back");
     }
+    // The payload against the manifest made with it.
+    if (mounted) CheckPayload(disks.size(), [&](const std::string& message) { check.Fault(message); }, nullptr);
     // What the copy list of each disk will hold.
     for (size_t n = 1; n <= disks.size(); ++n) {
         size_t listed = 0;

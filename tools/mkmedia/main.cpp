@@ -21,6 +21,7 @@ const char kUsage[] =
     "  mkmedia build --payload FOLDER --data DATAFILE --languages FOLDER --icons FOLDER\n"
     "                [--pictures FOLDER] [--disk-size BYTES | --disks N] [--program FILE] OUT\n"
     "  mkmedia sources [--small] FOLDER\n"
+    "  mkmedia verify MEDIA\n"
     "\n"
     "Makes the folder OUT holding the setup program, setup.cbf and the disk archives disk01.cbf, disk02.cbf, ...\n"
     "OUT must not exist yet or be empty; it appears only once everything is made and has been read back the way\n"
@@ -37,6 +38,9 @@ const char kUsage[] =
     "       Disks hold at most BYTES (default 650 MB), or the payload is spread evenly over N disks.\n"
     "       String 309 of the data file must give the number of disks made.\n"
     "sources  writes the demo's sources into FOLDER, ready for build: a starting point for your own media\n"
+    "verify   checks the media folder MEDIA against the manifest checksums.sha256 in its setup.cbf (written by\n"
+    "         demo and build): every file of every disk archive is decoded and hashed; each damaged, unreadable,\n"
+    "         missing or unlisted file is named with its disk, and the exit status is 1\n"
     "\n"
     "--program  the setup program to ship (default: src/shell/setup of the build mkmedia belongs to); a\n"
     "           Windows program (FILE.exe) is shipped as setup.exe\n";
@@ -95,6 +99,12 @@ int main(int argc, char** argv) {
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(kUsage, stdout);
         return 0;
+    }
+    if (command == "verify") {
+        if (argc != 3 || argv[2][0] == '-') return Usage("verify takes exactly one media folder");
+        PrivatePrefix prefix;
+        if (!prefix.Ok()) return mkmedia::Fail("cannot make a scratch folder in the temporary folder");
+        return mkmedia::Verify(argv[2]);
     }
     if (command != "demo" && command != "build" && command != "sources")
         return Usage("unknown command '" + command + "'");

@@ -56,6 +56,11 @@ int Build(const Inputs& inputs, const std::string& out);
 // nothing is wrong; each fault is printed.
 bool Check(const std::string& media, const std::vector<cbfpack::DiskReport>& disks, uint64_t installedBytes);
 
+// Checks media against the manifest in their setup.cbf: every file of every disk archive decoded and hashed as the
+// setup lists it; each damaged, unreadable, missing or unlisted file is named with its disk. Progress on a terminal.
+// 0 when every file matches, 1 after messages.
+int Verify(const std::string& media);
+
 // Loads a data file (host path) alone, before anything is built from it: its faults, and the settings that can
 // be judged already (string 421; 309 when `disks` is not 0; 308 when `installedBytes` is not 0). True when
 // nothing is wrong; each fault is printed.

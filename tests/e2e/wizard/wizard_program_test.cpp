@@ -15,7 +15,9 @@
 #include <thread>
 #include <vector>
 
+#include "bigfile/bigfile.h"
 #include "e2e/wizard/wizardrun.h"
+#include "platform/platform.h"
 #include "support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -382,6 +384,59 @@ TEST_F(WizardProgram, ADiskInsertedDuringTheRequestCompletesTheInstallation) {
     layout.MenuPoint(5, false, &x, &y);
     Click(x, y);
     EXPECT_EQ(WaitForExit(), 0);
+}
+
+// A byte flipped in a stored member (music, which nothing else checks): the copy stops with the disk error over
+// the copying page, naming the file and its disk; the file is not left in the game folder; Cancel ends on the
+// failed page, and nothing is recorded.
+TEST_F(WizardProgram, ADamagedFileStopsTheCopyWithTheDiskErrorAndNeverCompletes) {
+    const Media& demo = DemoMedia();
+    ASSERT_FALSE(demo.folder.empty());
+    const Media media = MediaWithout(demo, "", "damaged-disk");
+    const Layout layout(demo, "ENG");
+    // Music is stored as it is: its bytes are found in the disk archive and one in the middle is flipped.
+    std::string damaged;
+    for (const auto& entry : fs::recursive_directory_iterator(media.payload)) {
+        if (!damaged.empty() || entry.path().extension() != ".ogg") continue;
+        const std::string content = testsupport::ReadFile(entry.path().string());
+        if (content.size() < 4096) continue;
+        const std::string middle = content.substr(content.size() / 2, 256);
+        for (int n = 1; n <= 3 && damaged.empty(); ++n) {
+            const std::string archive = media.folder + "/disk0" + std::to_string(n) + ".cbf";
+            std::string bytes = testsupport::ReadFile(archive);
+            const size_t at = bytes.find(middle);
+            if (at == std::string::npos) continue;
+            bytes[at + 100] = char(bytes[at + 100] ^ 0x01);
+            testsupport::WriteFile(archive, bytes);
+            damaged = fs::relative(entry.path(), media.payload).generic_string();
+            std::transform(damaged.begin(), damaged.end(), damaged.begin(), ::tolower);
+        }
+    }
+    ASSERT_FALSE(damaged.empty()) << "the demo has no stored music";
+    const std::string damagedPath = damaged;
+
+    Screen screen = ToReady(layout, StartIn(media, kEnglishRow, layout));
+    ASSERT_EQ(layout.Header(screen), kReady);
+    screen = Next(screen, layout, kCopying);
+    ASSERT_FALSE(screen.Empty()) << "no copying page";
+    // The error is up once the window holds still over the copying page.
+    const Screen request = WaitForChange(screen);
+    ASSERT_EQ(layout.Header(WaitForChange(Screen{})), kCopying);
+    Keep("ENG-09-copying-damaged-file");
+    EXPECT_FALSE(fs::exists(InstallFolder() + "/" + damagedPath)) << "the damaged file was left";
+    EXPECT_TRUE(HiveKey(kUninstallKey).empty());
+    Screen failed;
+    for (int attempt = 0; attempt < 20 && failed.Empty(); ++attempt) {
+        Key("Escape");
+        failed = WaitForHeader(layout, kStopped, 0.5);
+    }
+    Expect(layout, failed, kStopped, "ENG-11-failed-damaged-file");
+    EXPECT_FALSE(fs::exists(InstallFolder() + "/" + damagedPath));
+    int32_t x = 0, y = 0;
+    layout.MenuPoint(5, false, &x, &y);
+    Click(x, y);
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_TRUE(HiveKey(kUninstallKey).empty()) << "recorded an installation with a damaged file";
 }
 
 // Next on the copying page cancels: once at the very start of the first disk (Next clicked twice at once on the

@@ -579,7 +579,20 @@ void WizardRun::ExpectInstalledPayload(const Media& media, bool withGroup) const
     // The web link of the group has its icon copied from the setup archive beside the game.
     EXPECT_EQ(installedNames.count("Web.ico"), withGroup ? 1u : 0u) << "the icon of the group's web link";
     installedNames.erase("Web.ico");
+    // The media's manifest lies beside the game, naming every payload file, and sha256sum checks the game with it.
+    EXPECT_EQ(installedNames.count("checksums.sha256"), 1u);
+    installedNames.erase("checksums.sha256");
     EXPECT_EQ(installedNames, expectedNames);
+    std::set<std::string> listed;
+    std::stringstream manifest(testsupport::ReadFile(InstallFolder() + "/checksums.sha256"));
+    for (std::string line; std::getline(manifest, line);)
+        if (line.size() > 66) listed.insert(line.substr(66));
+    std::set<std::string> payload;
+    for (const auto& [name, bytes] : Tree(media.payload)) payload.insert(Lower(name));
+    EXPECT_EQ(listed, payload);
+    const testsupport::ProgramRun check = testsupport::RunProgram(
+        {"sh", "-c", "cd \"$0\" && sha256sum --strict -c checksums.sha256", InstallFolder()}, {});
+    EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
     for (const auto& [name, bytes] : expected) {
         const auto it = installed.find(name);
         if (it != installed.end()) {
