@@ -84,7 +84,20 @@ void PublishFile(const CopyParams& p, const char* name, uint32_t size) {
     }
 }
 
+// What failed, for the page; the first failure stays.
+void PublishFailure(const CopyParams& p, CopyItemResult kind, const char* name, const char* message) {
+    CopyProgressLock lock(p.progressMutex);
+    SetCopyFailure(p.failure, kind, name, message);
+}
+
 }  // namespace
+
+void SetCopyFailure(CopyFailure* failure, CopyItemResult kind, const char* name, const char* message) {
+    if (!failure || failure->kind != CopyItemResult::Copied) return;
+    failure->kind = kind;
+    StrFormatN(failure->name, sizeof failure->name, "%s", name ? name : "");
+    StrFormatN(failure->message, sizeof failure->message, "%s", message ? message : "");
+}
 
 int AddFileItem(KeyedList* list, const char* source, const char* destination, uint32_t size) {
     if (!list || !source || !destination) return SYS_ERR_ARGUMENT;
@@ -129,23 +142,37 @@ int BuildFileList(const char* folder, KeyedList** list, uint32_t* total) {
     return 1;
 }
 
-SysHandle CreateFileWithFolders(const char* path) {
+SysHandle CreateFileWithFolders(const char* path, char* reason) {
+    if (reason) reason[0] = '\0';
     if (!path || !*path) return 0;
     SysHandle file = FileCreate(path);
     if (file) return file;
+    // Why the file could not be made, unless a folder that could not be made tells more.
+    std::string why = plat::LastErrorText();
     const size_t length = strlen(path);
     if (length >= static_cast<size_t>(INST_PATH_SIZE)) return 0;
     char folder[INST_PATH_SIZE];
     memcpy(folder, path, length + 1);
     // Each level of the folder part is made in turn; the deepest one decides whether the file is tried again.
     bool lastMade = false;
+    std::string folderWhy;
     for (size_t i = 2; i < length; ++i) {
         if (folder[i] != '\\' || folder[i - 1] == ':') continue;
         folder[i] = '\0';
         lastMade = plat::FolderCreate(folder);
+        if (!lastMade) folderWhy = plat::LastErrorText();
         folder[i] = '\\';
     }
-    return lastMade ? FileCreate(path) : 0;
+    if (lastMade) {
+        file = FileCreate(path);
+        if (!file) why = plat::LastErrorText();
+    } else if (char* slash = strrchr(folder, '\\')) {
+        // The file's own folder is missing: the folder that could not be made tells why.
+        *slash = '\0';
+        if (!plat::IsFolder(folder)) why = folderWhy;
+    }
+    if (!file && reason) StrFormatN(reason, INST_PATH_SIZE, "%s", why.c_str());
+    return file;
 }
 
 namespace {
@@ -261,14 +288,17 @@ class BlockWriter {
         if (slot.first) {
             PublishFile(p_, slot.name, slot.fileSize);
             strcpy(target_ + folderLength_, slot.name);
-            file_ = CreateFileWithFolders(target_);
+            char reason[INST_PATH_SIZE];
+            file_ = CreateFileWithFolders(target_, reason);
             if (!file_) {
+                PublishFailure(p_, CopyItemResult::TargetFailed, slot.name, reason);
                 failed_ = true;
                 return false;
             }
         }
         if (slot.length > 0) {
             if (FileWrite(file_, slot.data, slot.length) != SYS_OK) {
+                PublishFailure(p_, CopyItemResult::TargetFailed, slot.name, plat::LastErrorText().c_str());
                 failed_ = true;
                 CloseFile();
                 return false;
@@ -372,7 +402,9 @@ uint32_t CopyThread(void* parameters) {
             const FileItem* item = static_cast<const FileItem*>(data);
             ok = IsSafeDestination(item->destination) &&
                  folderLength + strlen(item->destination) < static_cast<size_t>(INST_PATH_SIZE);
+            if (!ok) PublishFailure(p, CopyItemResult::BadName, item->destination, nullptr);
             const BF_Handle source = ok ? BF_Open(item->source, 0) : 0;
+            if (ok && !source) PublishFailure(p, CopyItemResult::SourceFailed, item->destination, nullptr);
             ok = ok && source;
             // A file that fails before any of it is handed on is still the one the page names.
             if (!ok) unopened = item;
@@ -390,6 +422,7 @@ uint32_t CopyThread(void* parameters) {
                 }
                 const uint32_t wanted = remaining < INST_COPY_BLOCK ? remaining : INST_COPY_BLOCK;
                 if (wanted > 0 && BF_Read(source, slot->data, wanted) != wanted) {
+                    PublishFailure(p, CopyItemResult::SourceFailed, item->destination, nullptr);
                     if (first) unopened = item;
                     ok = false;
                     break;
@@ -485,7 +518,7 @@ int CopyToTemp(const char* source, char* pathOut) {
     return 1;
 }
 
-int RunFromArchive(const char* program, const char* folder) {
+int RunFromArchive(const char* program, const char* folder, const std::function<void()>& whileWaiting) {
     if (!program || !*program) return 0;
     char toRun[INST_PATH_SIZE] = "";
     char copy[INST_PATH_SIZE];
@@ -514,7 +547,7 @@ int RunFromArchive(const char* program, const char* folder) {
     memcpy(workingFolder, toRun, sizeof toRun);
     char* slash = strrchr(workingFolder, '\\');
     if (slash) *slash = '\0';
-    return plat::RunProgram(toRun, slash ? workingFolder : nullptr, true) ? 1 : 0;
+    return plat::RunProgram(toRun, slash ? workingFolder : nullptr, true, whileWaiting) ? 1 : 0;
 }
 
 KeyedList* DeleteOnExitCreate() {
