@@ -222,7 +222,8 @@ void BM_WorkerCopy(benchmark::State& state) {
                              &currentSize,
                              progress ? &currentDone : nullptr,
                              &totalSize,
-                             progress ? &totalDone : nullptr};
+                             progress ? &totalDone : nullptr,
+                             nullptr};
         CopyWorker* worker = CopyThreadStart(&params);
         EventWait(params.startedEvent, SYS_INFINITE);
         for (;;) {

@@ -110,6 +110,7 @@ WorkerRun RunWorker(KeyedList* list, const std::string& destination) {
     params.currentDone = &run.currentDone;
     params.totalSize = &run.totalSize;
     params.totalDone = &run.totalDone;
+    params.failure = &run.failure;
     CopyWorker* worker = CopyThreadStart(&params);
     EXPECT_NE(worker, nullptr);
     EXPECT_EQ(EventWait(params.startedEvent, SYS_INFINITE), 0);

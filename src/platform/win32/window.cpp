@@ -260,7 +260,7 @@ Window* WindowCreate(const char* title, int32_t width, int32_t height, uint32_t 
         }
     }
     g_windows.push_back(window);
-    NoteWindowOpened();
+    win32::NoteWindowOpened();
     WatchQuitSignals();
     ShowWindow(window->hwnd, SW_SHOW);
     UpdateWindow(window->hwnd);

@@ -772,12 +772,16 @@ TEST_F(WizardProgram, ClicksWhileAnExtraProgramRunsAreDropped) {
     layout.MenuPoint(0, false, &playX, &playY);
     Click(playX, playY);
     Click(playX, playY);
+    const auto start = std::chrono::steady_clock::now();
+    while (!fs::exists(TempFolder() + "/registered.txt") &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(TempFolder() + "/registered.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(fs::exists(InstallFolder() + "/played.txt")) << "a click made while the window was disabled played";
+    ASSERT_EQ(WaitForExit(0.5), -1) << "the setup ended on a click made while the window was disabled";
     screen = WaitForHeader(layout, kStartHeader, 30);
     ASSERT_EQ(layout.Header(screen), kStartHeader);
-    EXPECT_TRUE(fs::exists(TempFolder() + "/registered.txt"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    EXPECT_FALSE(fs::exists(InstallFolder() + "/played.txt")) << "a click made while the window was disabled played";
-    EXPECT_EQ(WaitForExit(0.5), -1) << "the setup ended on a click made while the window was disabled";
     int32_t x = 0, y = 0;
     layout.MenuPoint(5, false, &x, &y);
     Click(x, y);
