@@ -46,8 +46,7 @@ void WatchQuitSignals() {
     for (int signal : {SIGINT, SIGTERM}) {
         // Handlers someone else installed (and a request ignored on purpose, as under nohup) are left alone.
         struct sigaction current;
-        if (sigaction(signal, nullptr, &current) != 0) continue;
-        if (current.sa_handler == OnQuitSignal || current.sa_handler != SIG_DFL) continue;
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
         struct sigaction action {};
         action.sa_handler = OnQuitSignal;
         sigemptyset(&action.sa_mask);
