@@ -149,7 +149,7 @@ Run WorkerAlone() {
     INST_CopyProgress progress{};
     CopyParams params{EventCreate(0),      MutexCreate(0),    g_destination.c_str(), list,
                       progress.fileName,   &progress.status,  &progress.fileSize,    &progress.fileDone,
-                      &progress.diskTotal, &progress.diskDone, nullptr};
+                      &progress.diskTotal, &progress.diskDone, &progress.failure, nullptr};
     g_CopyAbort.store(0);
     CopyWorker* worker = CopyThreadStart(&params);
     EventWait(params.startedEvent, SYS_INFINITE);

@@ -158,7 +158,7 @@ double WorkerAlone(const std::string& media, int disks, const std::string& desti
         INST_CopyProgress progress{};
         CopyParams params{EventCreate(0),      MutexCreate(0),    target.c_str(),     list,
                           progress.fileName,   &progress.status,  &progress.fileSize, &progress.fileDone,
-                          &progress.diskTotal, &progress.diskDone, journaled ? &journal : nullptr};
+                          &progress.diskTotal, &progress.diskDone, &progress.failure, journaled ? &journal : nullptr};
         g_CopyAbort.store(0);
         CopyWorker* worker = ok ? CopyThreadStart(&params) : nullptr;
         if (worker) {

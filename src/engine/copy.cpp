@@ -86,7 +86,20 @@ void PublishFile(const CopyParams& p, const char* name, uint32_t size) {
     }
 }
 
+// What failed, for the page; the first failure stays.
+void PublishFailure(const CopyParams& p, CopyItemResult kind, const char* name, const char* message) {
+    CopyProgressLock lock(p.progressMutex);
+    SetCopyFailure(p.failure, kind, name, message);
+}
+
 }  // namespace
+
+void SetCopyFailure(CopyFailure* failure, CopyItemResult kind, const char* name, const char* message) {
+    if (!failure || failure->kind != CopyItemResult::Copied) return;
+    failure->kind = kind;
+    StrFormatN(failure->name, sizeof failure->name, "%s", name ? name : "");
+    StrFormatN(failure->message, sizeof failure->message, "%s", message ? message : "");
+}
 
 int AddFileItem(KeyedList* list, const char* source, const char* destination, uint32_t size) {
     if (!list || !source || !destination) return SYS_ERR_ARGUMENT;
@@ -132,23 +145,37 @@ int BuildFileList(const char* folder, KeyedList** list, uint32_t* total) {
     return 1;
 }
 
-SysHandle CreateFileWithFolders(const char* path) {
+SysHandle CreateFileWithFolders(const char* path, char* reason) {
+    if (reason) reason[0] = '\0';
     if (!path || !*path) return 0;
     SysHandle file = FileCreate(path);
     if (file) return file;
+    // Why the file could not be made, unless a folder that could not be made tells more.
+    std::string why = plat::LastErrorText();
     const size_t length = strlen(path);
     if (length >= static_cast<size_t>(INST_PATH_SIZE)) return 0;
     char folder[INST_PATH_SIZE];
     memcpy(folder, path, length + 1);
     // Each level of the folder part is made in turn; the deepest one decides whether the file is tried again.
     bool lastMade = false;
+    std::string folderWhy;
     for (size_t i = 2; i < length; ++i) {
         if (folder[i] != '\\' || folder[i - 1] == ':') continue;
         folder[i] = '\0';
         lastMade = plat::FolderCreate(folder);
+        if (!lastMade) folderWhy = plat::LastErrorText();
         folder[i] = '\\';
     }
-    return lastMade ? FileCreate(path) : 0;
+    if (lastMade) {
+        file = FileCreate(path);
+        if (!file) why = plat::LastErrorText();
+    } else if (char* slash = strrchr(folder, '\\')) {
+        // The file's own folder is missing: the folder that could not be made tells why.
+        *slash = '\0';
+        if (!plat::IsFolder(folder)) why = folderWhy;
+    }
+    if (!file && reason) StrFormatN(reason, INST_PATH_SIZE, "%s", why.c_str());
+    return file;
 }
 
 namespace {
@@ -181,10 +208,13 @@ class TargetMaker {
     TargetMaker(InstallJournal* journal, size_t folderLength)
         : journal_(journal), folderLength_(folderLength), withdraw_(!plat::PendingDeletes().empty()) {}
 
-    SysHandle CreateTarget(char* path) {
+    // Null with the system's reason when the file cannot be made (a folder that could not be made tells more).
+    SysHandle CreateTarget(char* path, std::string* reason) {
         if (journal_) journal_->Note(JournalKind::File, path + folderLength_);
         if (withdraw_) plat::WithdrawDeleteAtRestart(path);
         if (SysHandle file = FileCreate(path)) return file;
+        *reason = plat::LastErrorText();
+        bool folderFailed = false;
         const size_t length = strlen(path);
         // The game folder's own level ends before its backslash.
         const size_t gameEnd = folderLength_ > 0 ? folderLength_ - 1 : 0;
@@ -202,10 +232,17 @@ class TargetMaker {
                         journal_->Note(JournalKind::Folder, i == gameEnd ? std::string() : std::string(path + folderLength_));
                 }
                 lastMade = plat::FolderCreate(path);
+                if (!lastMade && !folderFailed) {
+                    folderFailed = true;
+                    *reason = plat::LastErrorText();
+                }
             }
             path[i] = '\\';
         }
-        return lastMade ? FileCreate(path) : 0;
+        if (!lastMade) return 0;
+        const SysHandle file = FileCreate(path);
+        if (!file) *reason = plat::LastErrorText();
+        return file;
     }
 
   private:
@@ -309,14 +346,17 @@ class BlockWriter {
         if (slot.first) {
             PublishFile(p_, slot.name, slot.fileSize);
             strcpy(target_ + folderLength_, slot.name);
-            file_ = maker_.CreateTarget(target_);
+            std::string reason;
+            file_ = maker_.CreateTarget(target_, &reason);
             if (!file_) {
+                PublishFailure(p_, CopyItemResult::TargetFailed, slot.name, reason.c_str());
                 failed_ = true;
                 return false;
             }
         }
         if (slot.length > 0) {
             if (FileWrite(file_, slot.data, slot.length) != SYS_OK) {
+                PublishFailure(p_, CopyItemResult::TargetFailed, slot.name, plat::LastErrorText().c_str());
                 failed_ = true;
                 CloseFile();
                 return false;
@@ -371,9 +411,6 @@ class BlockWriter {
     bool failed_ = false, damaged_ = false, sawAbort_ = false;
     plat::Sha256 hash_;
 };
-
-// What became of one item of the copy list.
-enum class CopyItemResult { Copied, Cancelled, SourceFailed, Damaged, TargetFailed, BadName };
 
 // The destination folder with its trailing backslash in `target`; false when there is none or it does not fit.
 bool PrepareTarget(const CopyParams& p, char* target, size_t* folderLength) {
@@ -506,6 +543,8 @@ uint32_t CopyThread(void* parameters) {
             result = CopyItem(writer, *item, folderLength, &handed);
             if (!handed && (result == CopyItemResult::BadName || result == CopyItemResult::SourceFailed))
                 unopened = item;
+            if (result == CopyItemResult::BadName || result == CopyItemResult::SourceFailed)
+                PublishFailure(p, result, item->destination, nullptr);
             KL_Release(list, id);
         }
         writer.Finish();
@@ -588,7 +627,7 @@ int CopyToTemp(const char* source, char* pathOut) {
     return 1;
 }
 
-int RunFromArchive(const char* program, const char* folder) {
+int RunFromArchive(const char* program, const char* folder, const std::function<void()>& whileWaiting) {
     if (!program || !*program) return 0;
     char toRun[INST_PATH_SIZE] = "";
     char copy[INST_PATH_SIZE];
@@ -617,7 +656,7 @@ int RunFromArchive(const char* program, const char* folder) {
     memcpy(workingFolder, toRun, sizeof toRun);
     char* slash = strrchr(workingFolder, '\\');
     if (slash) *slash = '\0';
-    return plat::RunProgram(toRun, slash ? workingFolder : nullptr, true) ? 1 : 0;
+    return plat::RunProgram(toRun, slash ? workingFolder : nullptr, true, whileWaiting) ? 1 : 0;
 }
 
 KeyedList* DeleteOnExitCreate() {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,20 @@ enum : uint32_t {
     COPY_STATUS_DAMAGED = 5,  // a file did not hash to its digest (a read error of the disk); the file is deleted
 };
 
+// What copying one item came to; the first result that is not Copied decides the copy's status.
+enum class CopyItemResult { Copied, Cancelled, SourceFailed, Damaged, TargetFailed, BadName };
+
+// What failed, published by the worker with the failed status (and by the records when one cannot be written), so
+// the page can tell the user: the kind, the name below the game folder (or the full path or key of a record), and
+// the system's message for a target that could not be written.
+struct CopyFailure {
+    CopyItemResult kind;           // Copied: nothing failed
+    char name[INST_PATH_SIZE];     // empty when no single file is to blame
+    char message[INST_PATH_SIZE];  // empty when the system gave none
+};
+// Fills the record once: a later failure (often a consequence of the first) keeps the first one. Null is allowed.
+void SetCopyFailure(CopyFailure* failure, CopyItemResult kind, const char* name, const char* message);
+
 // The worker's parameters, filled by the copy page. The worker takes what it needs before it signals the started
 // event, so the record itself may go once that has happened. The progress pointers are written under the progress
 // mutex; a caller that does not watch the per-block progress may leave currentDone and totalDone null.
@@ -52,6 +67,7 @@ struct CopyParams {
     uint32_t* currentDone;
     uint32_t* totalSize;
     uint32_t* totalDone;
+    CopyFailure* failure;     // what failed, filled before the failed status; may be null
     InstallJournal* journal;  // notes every file and folder before it is made; null: no journal
 };
 
@@ -91,11 +107,13 @@ int CopyOut(const char* destination, const char* source);
 // Copies a BigFile file into the temporary folder under its file name; 1 with the copy's path (INST_PATH_SIZE
 // bytes), 0 failed.
 int CopyToTemp(const char* source, char* pathOut);
-// Creates the file, making its missing folders; a file handle, or 0.
-SysHandle CreateFileWithFolders(const char* path);
+// Creates the file, making its missing folders; a file handle, or 0 with the system's reason in `reason`
+// (INST_PATH_SIZE bytes; may be null).
+SysHandle CreateFileWithFolders(const char* path, char* reason = nullptr);
 // Extracts the program (with every file of `folder` when one is given) to the temporary folder, runs it there and
-// waits for its end. 1 when it ran, 0 when it could not be extracted or started.
-int RunFromArchive(const char* program, const char* folder);
+// waits for its end, calling `whileWaiting` (when given) about a hundred times a second meanwhile. 1 when it ran, 0
+// when it could not be extracted or started.
+int RunFromArchive(const char* program, const char* folder, const std::function<void()>& whileWaiting = {});
 
 // The delete-on-exit list: files registered in it are deleted when the list is destroyed (KL_Destroy with item
 // removal), and on the NT family also scheduled for deletion at the next restart when registered.
@@ -113,8 +131,9 @@ uint32_t DriveFreeMegabytes(const char* folder);
 // ---------------------------------------------------------------------------------------------------------------
 // Installation records and removal
 
-// Writes the uninstall entry, the links, the product key and the version information. Answers 1.
-int INST_WriteRecords();
+// Writes the uninstall entry, the links, the product key and the version information. A step that fails does not
+// stop the ones after it. 1 when every step worked, else 0 with the first failure in `failure` (may be null).
+int INST_WriteRecords(CopyFailure* failure = nullptr);
 
 // Removes the installation: program group, desktop link, uninstall entry, product key (unless kept) and the
 // installation folder (except SAVES and CFG when kept).
@@ -184,5 +203,6 @@ const char* ProductKey(int32_t mainVersionLine);
 void VI_Open(const char* productKey);
 int VI_Get(VersionInfo* record);  // texts stay owned by the module until VI_Close
 int VI_Set(const VersionInfo* record);
-void VI_Close();
+// Writes what VI_Set changed and closes: 1, or 0 when it could not be written.
+int VI_Close();
 uint32_t PackVersionDate(uint32_t x, uint32_t y, uint32_t z);

@@ -122,21 +122,28 @@ int VI_Set(const VersionInfo* record) {
     return 1;
 }
 
-void VI_Close() {
-    if (!gVersion.opened) return;
+int VI_Close() {
+    if (!gVersion.opened) return 1;
+    bool written = true;
     if (gVersion.dirty) {
         const SysHandle key = RegCreate(gVersion.keyPath);
+        written = key != 0;
         if (key) {
             const VersionInfo& r = gVersion.record;
-            if (r.mainVersionName) RegSetString(key, "Main version name", r.mainVersionName);
-            RegSetDword(key, "Main version", r.mainVersion);
-            RegSetDword(key, "Main version time", r.mainVersionTime);
-            if (r.patchVersionName) RegSetString(key, "Patch version name", r.patchVersionName);
-            RegSetDword(key, "Patch version", r.patchVersion);
-            RegSetDword(key, "Patch version time", r.patchVersionTime);
-            RegSetDword(key, "Marketing line", r.marketingLine);
-            RegSetDword(key, "Distribution", r.distribution);
-            RegSetDword(key, "Language", r.language);
+            const auto set = [&](const char* name, uint32_t value) {
+                written = RegSetDword(key, name, value) == SYS_OK && written;
+            };
+            if (r.mainVersionName)
+                written = RegSetString(key, "Main version name", r.mainVersionName) == SYS_OK && written;
+            set("Main version", r.mainVersion);
+            set("Main version time", r.mainVersionTime);
+            if (r.patchVersionName)
+                written = RegSetString(key, "Patch version name", r.patchVersionName) == SYS_OK && written;
+            set("Patch version", r.patchVersion);
+            set("Patch version time", r.patchVersionTime);
+            set("Marketing line", r.marketingLine);
+            set("Distribution", r.distribution);
+            set("Language", r.language);
             RegClose(key);
         }
     }
@@ -144,4 +151,5 @@ void VI_Close() {
     gVersion.opened = false;
     gVersion.loaded = false;
     gVersion.dirty = false;
+    return written ? 1 : 0;
 }

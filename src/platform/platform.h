@@ -88,6 +88,9 @@ int64_t FileSize(Handle file);  // -1 on failure
 bool FileFlush(Handle file);
 bool FileClose(Handle file);
 
+// The system's message for the calling thread's last failed file call ("Permission denied"), asked right after it.
+std::string LastErrorText();
+
 enum class Result { Ok, NotFound, Failed };
 Result FileDelete(const char* winPath);
 bool FileMove(const char* from, const char* to);  // replaces an existing target
@@ -181,6 +184,22 @@ bool RegHiveWasDamaged();
 bool InstanceLockExists(const char* name);
 Handle InstanceLockCreate(const char* name);  // kNoHandle on failure
 void InstanceLockClose(Handle lock);
+
+// Files of this process that another start must not take for leftovers: a hold lasts until it is released or the
+// process ends, however it ends. kNoHandle when the file cannot be opened.
+Handle FileHold(const char* winPath);
+void FileRelease(Handle hold);
+// Deletes a file that no process holds: Ok when deleted, NotFound, Failed when it is held or cannot be deleted.
+Result FileDeleteUnheld(const char* winPath);
+uint32_t ProcessId();
+
+// Ctrl-C and termination requests (the console's close and break events on Windows). Once watched, a request sets a
+// flag that every open window turns into a close, so the program ends in order. Before the first window has opened
+// nothing reads the flag: the request then deletes the file named by SetQuitCleanupFile and ends the process.
+void WatchQuitSignals();
+bool QuitSignalled();
+// The temporary file an early quit request deletes; null or empty: none.
+void SetQuitCleanupFile(const char* winPath);
 
 // Fatal faults (access violation, divide by zero, illegal instruction...) reach the filter with a Windows
 // exception code; after it returns the process ends. The filter runs in a signal handler: it may only use the

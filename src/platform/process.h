@@ -2,13 +2,17 @@
 // installed game), a target handed to the desktop's opener (web addresses), and the probe of a system library.
 #pragma once
 
+#include <functional>
+
 namespace plat {
 
 // Starts the program file (a Windows path) with the given working folder (a Windows path, or null/empty for the
 // program's own folder). A Windows executable runs through Wine when Wine is installed; anything else is executed
-// directly and is given its execute bit first. With `wait` the call returns once the program has ended. False when
-// the program cannot be started.
-bool RunProgram(const char* programPath, const char* workingFolder, bool wait);
+// directly and is given its execute bit first. With `wait` the call returns once the program has ended, calling
+// `whileWaiting` (when given) about a hundred times a second meanwhile, so the caller can keep its window painted.
+// False when the program cannot be started.
+bool RunProgram(const char* programPath, const char* workingFolder, bool wait,
+                const std::function<void()>& whileWaiting = {});
 
 // Why the last RunProgram of the calling thread failed, so a caller can tell the user more than "it did not start".
 enum class RunFailure {

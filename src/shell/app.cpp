@@ -7,6 +7,7 @@
 
 #include "shell/installer.h"
 #include "system/system.h"
+#include "wizard/copyview.h"
 #include "wizard/wizard.h"
 
 namespace {
@@ -147,6 +148,8 @@ int APP_Main(int, char**) {
         return -1;
     }
     g_App.instanceLock = plat::InstanceLockCreate(kInstanceLockName);
+    // Ctrl-C and termination requests end the run in order from here on (see the end of the main loop).
+    plat::WatchQuitSignals();
     APP_InstallCrashFilter();
     APP_SetLastMessage("Start");
     APP_ParseCommandLine(plat::CommandLine().c_str());
@@ -172,6 +175,9 @@ int APP_Main(int, char**) {
     }
 
     APP_SetLastMessage("APP_Exit()");
+    // Quit, a closed window or a termination request while copying (or at a disk request) does what Cancel does:
+    // the copying stops and what it made goes before the program ends.
+    INST_CancelCopy();
     APP_SetLastMessage("INST_Exit()");
     INST_Exit();
     APP_SetLastMessage("Setup done()");

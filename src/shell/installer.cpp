@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "bigfile/bigfile.h"
 #include "engine/engine.h"
@@ -13,6 +14,7 @@
 #include "guib/manager.h"
 #include "guib/masterwindow.h"
 #include "guib/widgets/skin.h"
+#include "platform/platform.h"
 #include "strings/stringids.h"
 #include "strings/strings.h"
 #include "wizard/languagedialog.h"
@@ -43,10 +45,48 @@ void iLanguageFile(char* path, const char* code, const char* extension) {
     StrFormatN(path, INST_PATH_SIZE, "%s\\%s.%s", kLanguageFolder, code, extension);
 }
 
+// The temporary copy of the setup archive is named with the process id ("setup-1234.cbf") and held while the run
+// lasts, so a later start can tell a copy that a killed run left behind from the copy of a run still going.
+constexpr char kTempArchivePrefix[] = "setup-";
+constexpr char kTempArchiveExtension[] = ".cbf";
+plat::Handle s_archiveHold = plat::kNoHandle;
+
 void iDestroyDeleteOnExit() {
-    if (!g_Installer.deleteOnExit) return;
-    KL_Destroy(g_Installer.deleteOnExit, 1, 0);  // deletes every registered file
-    g_Installer.deleteOnExit = nullptr;
+    // The hold goes first: on some systems a held file cannot be deleted.
+    if (s_archiveHold != plat::kNoHandle) plat::FileRelease(s_archiveHold);
+    s_archiveHold = plat::kNoHandle;
+    if (g_Installer.deleteOnExit) {
+        KL_Destroy(g_Installer.deleteOnExit, 1, 0);  // deletes every registered file
+        g_Installer.deleteOnExit = nullptr;
+    }
+    plat::SetQuitCleanupFile(nullptr);
+}
+
+// Whether a file name is that of a temporary archive copy: the prefix, decimal digits, the extension.
+bool iIsTempArchiveName(std::string name) {
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const size_t prefix = sizeof kTempArchivePrefix - 1, extension = sizeof kTempArchiveExtension - 1;
+    if (name.size() <= prefix + extension || name.compare(0, prefix, kTempArchivePrefix) != 0 ||
+        name.compare(name.size() - extension, extension, kTempArchiveExtension) != 0)
+        return false;
+    for (size_t i = prefix; i < name.size() - extension; ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
+// Deletes the archive copies that runs which were killed left in the temporary folder; a copy still held by its
+// run stays.
+void iRemoveStaleTempArchives(const std::string& tempFolder) {
+    const std::string pattern = tempFolder + "\\" + kTempArchivePrefix + "*" + kTempArchiveExtension;
+    plat::FindData found;
+    const plat::Handle search = plat::FindFirst(pattern.c_str(), &found);
+    if (search == plat::kNoHandle) return;
+    do {
+        if (found.attributes & plat::kAttrDirectory || !iIsTempArchiveName(found.name)) continue;
+        plat::FileDeleteUnheld((tempFolder + "\\" + found.name).c_str());
+    } while (plat::FindNext(search, &found));
+    plat::FindClose(search);
 }
 
 // Undoes a start that failed once the toolkit and the strings were up.
@@ -67,7 +107,21 @@ int32_t iMountSetupArchive() {
     char source[INST_PATH_SIZE];
     StrFormatN(source, sizeof source, "%s%s", g_App.sourceFolder, INST_SETUP_ARCHIVE);
     g_Installer.tempSetupArchive[0] = 0;
-    if (!CopyToTemp(source, g_Installer.tempSetupArchive)) return BF_ERR_OPEN;
+    const std::string temp = plat::SpecialFolder(plat::Folder::Temp);
+    if (temp.empty()) return BF_ERR_OPEN;
+    iRemoveStaleTempArchives(temp);
+    char copy[INST_PATH_SIZE];
+    StrFormatN(copy, sizeof copy, "%s\\%s%u%s", temp.c_str(), kTempArchivePrefix, plat::ProcessId(),
+               kTempArchiveExtension);
+    // A termination request before the window opens deletes the copy, also one still being written.
+    plat::SetQuitCleanupFile(copy);
+    if (!CopyOut(copy, source)) {
+        FileDelete(copy);
+        plat::SetQuitCleanupFile(nullptr);
+        return BF_ERR_OPEN;
+    }
+    StrFormatN(g_Installer.tempSetupArchive, INST_PATH_SIZE, "%s", copy);
+    s_archiveHold = plat::FileHold(copy);
     AddDeleteOnExit(g_Installer.tempSetupArchive);
     return BF_AddArchive(g_Installer.tempSetupArchive, 0);
 }

@@ -89,6 +89,10 @@ enum MLStringKind : uint8_t {
     X(STR_REMOVED_TEXT3, 162, ML_KIND_TEXT, "third removed page text") \
     X(STR_CANCELLED_TEXT, 170, ML_KIND_TEXT, "cancelled page text") \
     X(STR_FAILED_TEXT, 190, ML_KIND_TEXT, "failed page text") \
+    X(STR_FAILED_WRITE, 191, ML_KIND_TEXT, "failed page reason: a file or record not written (%s path, %s system message)") \
+    X(STR_FAILED_READ, 192, ML_KIND_TEXT, "failed page reason: a file not read from its disk (%s its name)") \
+    X(STR_FAILED_NAME, 193, ML_KIND_TEXT, "failed page reason: a file name that cannot be installed (%s the name)") \
+    X(STR_FAILED_DAMAGED, 194, ML_KIND_TEXT, "failed page reason: a damaged file on its disk (%s its name)") \
     X(STR_NO_COMPONENT_LINK, 304, ML_KIND_TEXT, "label of the component page's link when none is shipped") \
     /* Picture file names. */ \
     X(STR_PICTURE_BACKGROUND, 200, ML_KIND_PICTURE, "background picture and first header picture") \

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "bigfile/bigfile.h"
@@ -44,6 +46,30 @@ void AddSetupFile(KeyedList* list, const char* source, const char* destination) 
     if (!source || !*source) return;
     const uint64_t size = BF_GetFileSize(source);
     if (size != BF_INVALID_SIZE) AddFileItem(list, source, destination, uint32_t(size));
+}
+
+// A text of the string database, or the English one built in for media that lack it.
+const char* TextOr(int32_t id, const char* english) {
+    return ML_HasText(id) ? ML_GetString(id) : english;
+}
+
+// A text with its "%s" marks filled in turn and "%%" as a percent sign; every other mark stays as it is, so a
+// translation can never make the text read more than it is given.
+void FillText(char* out, size_t size, const char* text, std::initializer_list<const char*> values) {
+    std::string filled;
+    auto value = values.begin();
+    for (const char* c = text; *c; ++c) {
+        if (c[0] == '%' && c[1] == 's') {
+            filled += value != values.end() ? *value++ : "";
+            ++c;
+        } else if (c[0] == '%' && c[1] == '%') {
+            filled += '%';
+            ++c;
+        } else {
+            filled += *c;
+        }
+    }
+    StrFormatN(out, size, "%s", filled.c_str());
 }
 
 }  // namespace
@@ -139,9 +165,10 @@ void c_INST_CopyView::iStartDisk() {
     }
 
     EventSet(m_ProgressEvent, 0);
+    m_Progress.failure = CopyFailure{};
     CopyParams params{m_ProgressEvent,       m_ProgressMutex,     g_Wizard.destinationFolder, list,
                       m_Progress.fileName,   &m_Progress.status,  &m_Progress.fileSize,       &m_Progress.fileDone,
-                      &m_Progress.diskTotal, &m_Progress.diskDone, INST_ActiveJournal()};
+                      &m_Progress.diskTotal, &m_Progress.diskDone, &m_Progress.failure, INST_ActiveJournal()};
     m_Worker = CopyThreadStart(&params);
     if (!m_Worker) {
         KL_Destroy(list, 1, 0);
@@ -334,19 +361,22 @@ void c_INST_CopyView::iTick() {
                 m_Progress.diskDone = 0;
             }
             iStartDisk();
-        } else if (INST_WriteRecords()) {
-            INST_CompleteInstallation();
-            iOutcome(INST_EV_COPY_DONE);
         } else {
-            INST_UndoInstallation();
-            iOutcome(INST_EV_COPY_FAILED);
+            CopyFailure failure{};
+            if (INST_WriteRecords(&failure)) {
+                INST_CompleteInstallation();
+                iOutcome(INST_EV_COPY_DONE);
+            } else {
+                INST_UndoInstallation();
+                iFail(failure, false);
+            }
         }
     } else if (seen.status == COPY_STATUS_FAILED) {
         iJoinWorker();
         iSetStatus(COPY_STATUS_HANDLED);
         // What this run made goes, as after a cancel.
         INST_UndoInstallation();
-        iOutcome(INST_EV_COPY_FAILED);
+        iFail(seen.failure, true);
     } else if (seen.status == COPY_STATUS_DAMAGED) {
         // A read error of the disk: the worker has deleted the file it names.
         iJoinWorker();
@@ -388,6 +418,38 @@ void c_INST_CopyView::iOutcome(uint32_t code) {
     // The wizard may take the page away in its handler; the view stays whole until the handlers are done.
     GUIB_KeepAlive hold(this);
     RunHandlers(code, 0, 0);
+}
+
+void c_INST_CopyView::iFail(const CopyFailure& failure, bool inGameFolder) {
+    char name[INST_PATH_SIZE];
+    const size_t folderLength = strlen(g_Wizard.destinationFolder);
+    const bool slash = folderLength > 0 && g_Wizard.destinationFolder[folderLength - 1] == '\\';
+    if (inGameFolder)
+        StrFormatN(name, sizeof name, "%s%s%s", g_Wizard.destinationFolder, slash ? "" : "\\", failure.name);
+    else
+        StrFormatN(name, sizeof name, "%s", failure.name);
+    char* reason = g_Wizard.failureText;
+    const size_t size = sizeof g_Wizard.failureText;
+    switch (failure.kind) {
+        case CopyItemResult::TargetFailed:
+            FillText(reason, size, TextOr(STR_FAILED_WRITE, "Cannot write %s: %s."), {name, failure.message});
+            break;
+        case CopyItemResult::SourceFailed:
+            FillText(reason, size, TextOr(STR_FAILED_READ, "Cannot read %s from the disk."), {failure.name});
+            break;
+        case CopyItemResult::Damaged:
+            FillText(reason, size, TextOr(STR_FAILED_DAMAGED, "%s on the disk is damaged."), {failure.name});
+            break;
+        case CopyItemResult::BadName:
+            FillText(reason, size, TextOr(STR_FAILED_NAME, "The disk holds a file that cannot be installed: %s."),
+                     {failure.name});
+            break;
+        case CopyItemResult::Copied:
+        case CopyItemResult::Cancelled:
+            // Nothing the worker names: a reason found before the copy (the manifest's) stays as it was set.
+            break;
+    }
+    iOutcome(INST_EV_COPY_FAILED);
 }
 
 int INST_CancelCopy() {

@@ -34,6 +34,7 @@ struct INST_CopyProgress {
     uint32_t fileDone;              // bytes of it copied
     uint32_t diskTotal;             // bytes of every file of the current disk
     uint32_t diskDone;              // bytes of the current disk copied
+    CopyFailure failure;            // what failed, once the status says so
 };
 
 class c_INST_CopyView : public c_GUIB_Panel {
@@ -91,6 +92,9 @@ class c_INST_CopyView : public c_GUIB_Panel {
     void iSetStatus(uint32_t status);
     // Sends the outcome once; the view may be gone when this returns.
     void iOutcome(uint32_t code);
+    // Sends the failure with its reason as the failed page's second line; `inGameFolder`: the name is below the
+    // destination folder (a file of the copy) rather than a full path or key (a record).
+    void iFail(const CopyFailure& failure, bool inGameFolder);
     static uint32_t iDiskRequestEvent(c_GUIB_Object* box, GUIB_Param user, uint32_t code, GUIB_Param a, GUIB_Param b);
 
     c_GUIB_ProgressBar* m_TotalBar = nullptr;

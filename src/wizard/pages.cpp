@@ -200,7 +200,7 @@ constexpr PageRow kPages[] = {
     /* 8 ready */ {Body::Items, Area::Page, false, nullptr, nullptr, kReady},
     /* 9 copying */ {Body::Copying, Area::Page, false, nullptr, nullptr, kCopying},
     /* 10 finished */ {Body::Items, Area::Page, true, nullptr, iChooseFinished, kFinished},
-    /* 11 failed */ {Body::Items, Area::Page, true, nullptr, nullptr, kFailed},
+    /* 11 failed */ {Body::Items, Area::Page, true, iForgetCopying, nullptr, kFailed},
     /* 12 cancelled */ {Body::Items, Area::Page, true, iForgetCopying, nullptr, kCancelled},
     /* 13 start after installing */ {Body::Items, Area::Page, false, nullptr, nullptr, kInstalled},
     /* 14 start in maintenance mode */ {Body::Items, Area::Page, false, nullptr, nullptr, kMaintenance},

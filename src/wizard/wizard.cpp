@@ -219,21 +219,27 @@ void iCancelCopying() {
 }
 
 // The extra programs run one after the other with the window disabled, which comes back on top afterwards.
+// Meanwhile the desktop keeps being updated: it repaints what is uncovered and drops the input of the disabled
+// window, so nothing clicked meanwhile is acted on later.
 void iRunExtraPrograms() {
     if (!g_Wizard.extraProgramOption && !g_Wizard.componentOption) return;
-    plat::Window* window = g_App.desktop ? g_App.desktop->GetWindowHandle() : nullptr;
-    if (window) plat::WindowEnable(window, false);
+    auto window = [] { return g_App.desktop ? g_App.desktop->GetWindowHandle() : nullptr; };
+    if (plat::Window* shown = window()) plat::WindowEnable(shown, false);
+    const auto keepServed = [] {
+        if (g_App.desktop) g_App.desktop->Update();
+    };
     const char* needsWine = nullptr;
-    if (g_Wizard.extraProgramOption && !RunFromArchive(ML_GetString(STR_EXTRA_PROGRAM), nullptr) &&
+    if (g_Wizard.extraProgramOption && !RunFromArchive(ML_GetString(STR_EXTRA_PROGRAM), nullptr, keepServed) &&
         plat::LastRunFailure() == plat::RunFailure::NeedsWine)
         needsWine = ML_GetString(STR_EXTRA_PROGRAM);
     if (g_Wizard.componentOption &&
-        !RunFromArchive(ML_GetString(STR_COMPONENT_PROGRAM), ML_GetString(STR_COMPONENT_FOLDER)) &&
+        !RunFromArchive(ML_GetString(STR_COMPONENT_PROGRAM), ML_GetString(STR_COMPONENT_FOLDER), keepServed) &&
         plat::LastRunFailure() == plat::RunFailure::NeedsWine && !needsWine)
         needsWine = ML_GetString(STR_COMPONENT_PROGRAM);
-    if (window) {
-        plat::WindowEnable(window, true);
-        plat::WindowRaise(window);
+    // The window may have been closed meanwhile (a termination request): it is looked up again.
+    if (plat::Window* shown = window()) {
+        plat::WindowEnable(shown, true);
+        plat::WindowRaise(shown);
     }
     if (needsWine) INST_ExplainStartFailure(s_Frame.background, needsWine);
 }
@@ -437,7 +443,9 @@ uint32_t INST_WizardEvent(c_GUIB_Object* source, GUIB_Param, uint32_t code, GUIB
             g_Installer.installed = 1;
             return 0;
         case INST_EV_COPY_FAILED:
+            // The page tells why; the menu is back, so the user can mend the cause and install again.
             INST_ShowPage(INST_PAGE_FAILED);
+            INST_SetMenuPhase(INST_PHASE_IDLE);
             return 0;
         case INST_EV_COPY_CANCELLED:
             INST_ShowPage(INST_PAGE_CANCELLED);

@@ -143,6 +143,8 @@ TEST_F(CopyTest, MissingSourceAnsweredCancelEndsWithStatusThree) {
     EXPECT_EQ(run.status, COPY_STATUS_FAILED);
     EXPECT_EQ(gPrompts, 1);
     EXPECT_EQ(run.currentName, "missing.dat");
+    EXPECT_EQ(run.failure.kind, CopyItemResult::SourceFailed);
+    EXPECT_STREQ(run.failure.name, "missing.dat");
     EXPECT_EQ(testsupport::ReadFile(Host("C:\\Games\\Missing\\first.dat")), "first");
     EXPECT_FALSE(fs::exists(Host("C:\\Games\\Missing") + "/third.dat"));
 }
@@ -159,8 +161,52 @@ TEST_F(CopyTest, DestinationLeavingTheFolderFailsTheCopy) {
         ASSERT_EQ(AddFileItem(list, "evil.dat", destination, 4), 0);
         const WorkerRun run = RunWorker(list, "C:\\Games\\Inner\\Folder");
         EXPECT_EQ(run.status, COPY_STATUS_FAILED);
+        EXPECT_EQ(run.failure.kind, CopyItemResult::BadName);
+        EXPECT_STREQ(run.failure.name, destination);
         EXPECT_FALSE(fs::exists(Host("C:\\Games\\Inner\\escaped.dat")));
         EXPECT_FALSE(fs::exists(Host("C:\\escaped.dat")));
+    }
+}
+
+// A file that cannot be written fails the copy with the file's name and the system's reason: a read-only file in
+// the way, a folder where the file goes, a folder that cannot be made because a file has its name.
+TEST_F(CopyTest, ATargetThatCannotBeWrittenIsNamedWithTheReason) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& folder)> block;
+        const char* name;    // the file that fails
+        const char* reason;  // the system's message
+    };
+    const Case cases[] = {
+        {"read-only file",
+         [](const std::string& folder) {
+             testsupport::WriteFile(folder + "/maps/one.map", "older");
+             fs::permissions(folder + "/maps/one.map", fs::perms::owner_read);
+         },
+         "maps\\one.map", "Permission denied"},
+        {"folder in the way", [](const std::string& folder) { fs::create_directories(folder + "/maps/one.map"); },
+         "maps\\one.map", "Is a directory"},
+        {"file where a folder goes", [](const std::string& folder) { testsupport::WriteFile(folder + "/maps", "x"); },
+         "maps\\one.map", "File exists"},
+    };
+    testsupport::WriteFile(media_ + "/one.map", "map one");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string destination = std::string("C:\\Games\\Blocked ") + c.what;
+        c.block(Host(destination));
+        KeyedList* list = nullptr;
+        ASSERT_EQ(BuildFileList("Nothing", &list, nullptr), 1);
+        ASSERT_EQ(AddFileItem(list, "one.map", "maps\\one.map", 7), 0);
+        const WorkerRun run = RunWorker(list, destination);
+        EXPECT_EQ(run.status, COPY_STATUS_FAILED);
+        EXPECT_EQ(run.failure.kind, CopyItemResult::TargetFailed);
+        EXPECT_STREQ(run.failure.name, c.name);
+#ifdef _WIN32
+        (void)c.reason;  // the system's own wording
+        EXPECT_STRNE(run.failure.message, "");
+#else
+        EXPECT_STREQ(run.failure.message, c.reason);
+#endif
     }
 }
 
@@ -180,7 +226,8 @@ TEST_F(CopyTest, AbortMidCopyLeavesStatusOneAndStopsAfterTheCurrentBlock) {
     WorkerRun run;
     char name[INST_PATH_SIZE] = "";
     CopyParams params = {EventCreate(0), MutexCreate(0),   "C:\\Games\\Aborted", list,           name,
-                         &run.status,    &run.currentSize, &run.currentDone,     &run.totalSize, &run.totalDone, nullptr};
+                         &run.status,    &run.currentSize, &run.currentDone,     &run.totalSize, &run.totalDone,
+                         &run.failure, nullptr};
     CopyWorker* worker = CopyThreadStart(&params);
     ASSERT_NE(worker, nullptr);
     ASSERT_EQ(EventWait(params.startedEvent, SYS_INFINITE), 0);

@@ -111,6 +111,7 @@ WorkerRun RunWorker(KeyedList* list, const std::string& destination, InstallJour
     params.totalSize = &run.totalSize;
     params.totalDone = &run.totalDone;
     params.journal = journal;
+    params.failure = &run.failure;
     CopyWorker* worker = CopyThreadStart(&params);
     EXPECT_NE(worker, nullptr);
     EXPECT_EQ(EventWait(params.startedEvent, SYS_INFINITE), 0);

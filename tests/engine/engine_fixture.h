@@ -39,6 +39,7 @@ std::string Quote(const std::string& text);
 struct WorkerRun {
     uint32_t status = 0, currentSize = 0, currentDone = 0, totalSize = 0, totalDone = 0;
     std::string currentName;
+    CopyFailure failure{};
 };
 // Copies the list to the destination folder with the worker on its own thread and waits for its end.
 WorkerRun RunWorker(KeyedList* list, const std::string& destination, InstallJournal* journal = nullptr);

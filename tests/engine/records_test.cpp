@@ -2,6 +2,8 @@
 // and the version information, for each combination of options and strings that changes what is written. The
 // hive is read back through the program and with Wine's own reg tool; every link is read back with lnkinfo.
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include "engine/engine_fixture.h"
 #include "strings/stringids.h"
@@ -229,6 +231,50 @@ TEST_F(RecordsTest, EachCombinationWritesExactlyItsEntriesAndLinks) {
 
 // Wine's own reg tool reads what the records wrote (escaped quotes, paths, numbers). Run last on its prefix: a Wine
 // start adds Wine's own keys to the hive.
+// A step that cannot be written fails the records and names what it wrote, with the system's reason; the steps
+// after it are still written.
+TEST_F(RecordsTest, AStepThatCannotBeWrittenFailsTheRecordsAndIsNamed) {
+    struct Failing {
+        const char* what;
+        std::function<std::string()> block;  // puts a folder where the step writes a file; the Windows path
+    };
+    const Failing cases[] = {
+        {"desktop link",
+         [] {
+             char path[INST_PATH_SIZE];
+             DesktopLinkPath("Selvaran.lnk", path);
+             return std::string(path);
+         }},
+        {"group link",
+         [] {
+             char path[INST_PATH_SIZE];
+             ProgramsLinkPath("Quorvant Selvaran", path);
+             return std::string(path) + "\\Uninstall Selvaran.lnk";
+         }},
+        {"icon placed in the game folder", [] { return std::string(kD) + "\\Web.ico"; }},
+    };
+    for (const Failing& c : cases) {
+        SCOPED_TRACE(c.what);
+        Clean();
+        Configure(kCases[2]);
+        const std::string blocked = c.block();
+        fs::create_directories(Host(blocked.c_str()));
+        CopyFailure failure{};
+        EXPECT_EQ(INST_WriteRecords(&failure), 0);
+        EXPECT_EQ(failure.kind, CopyItemResult::TargetFailed);
+        EXPECT_STREQ(failure.name, blocked.c_str());
+        EXPECT_STRNE(failure.message, "");
+        // Later steps were written all the same.
+        EXPECT_EQ(Text(kProductKey, "Install Path"), kD);
+        fs::remove_all(Host(blocked.c_str()));
+    }
+    Clean();
+    Configure(kCases[2]);
+    CopyFailure failure{};
+    EXPECT_EQ(INST_WriteRecords(&failure), 1);
+    EXPECT_EQ(failure.kind, CopyItemResult::Copied);
+}
+
 TEST_F(RecordsTest, WineReadsTheRecordsBack) {
     Configure(kCases[2]);
     ASSERT_EQ(INST_WriteRecords(), 1);

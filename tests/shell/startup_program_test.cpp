@@ -3,11 +3,16 @@
 // only when there is a choice, and its choice, Quit and its close button decide the run; an installation found in
 // the registry keeps its language; the temporary copy of the setup archive goes at exit, also after SIGTERM.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -153,6 +158,34 @@ TEST_F(StartUpProgram, EachStartUpFailureShowsItsBoxesAndLeavesNothingBehind) {
     }
 }
 
+// Copies of the setup archive that killed runs left in the temporary folder go at the next start; a copy that its
+// run still holds stays, and so does every file not named as the setup names its copies.
+TEST_F(StartUpProgram, AStartRemovesTheTemporaryCopiesKilledRunsLeftAndNothingElse) {
+    const std::string program = Install(testmedia::Demo({"ENG"}));
+    // The first run makes the prefix and its temporary folder.
+    testsupport::RunProgram({program}, {"WINEPREFIX=" + prefix_, "SDL_VIDEODRIVER=no-such-driver"});
+    std::string temp;
+    for (const auto& user : std::filesystem::directory_iterator(prefix_ + "/drive_c/users"))
+        if (std::filesystem::exists(user.path() / "Temp")) temp = (user.path() / "Temp").string();
+    ASSERT_FALSE(temp.empty());
+    for (const char* name : {"setup-4000001.cbf", "SETUP-4000002.CBF", "setup-4000003.cbf", "setup.cbf",
+                             "setup-old.cbf", "setup-4000004.cbf.txt", "mine-4000005.cbf"})
+        testsupport::WriteFile(temp + "/" + name, "CBF");
+    // A run that still goes holds its copy.
+    const int held = open((temp + "/setup-4000003.cbf").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_SH), 0);
+
+    const ProgramRun run =
+        testsupport::RunProgram({program}, {"WINEPREFIX=" + prefix_, "SDL_VIDEODRIVER=no-such-driver"});
+    close(held);
+    EXPECT_EQ(run.exitCode, 255) << run.err;
+    std::vector<std::string> left = testmedia::TempFolderEntries(prefix_);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"mine-4000005.cbf", "setup-4000003.cbf", "setup-4000004.cbf.txt",
+                                              "setup-old.cbf", "setup.cbf"}));
+}
+
 // ------------------------------------------------------------------------------------------------------------
 // On a virtual X server
 
@@ -247,7 +280,9 @@ TEST_F(StartUpOnScreen, WithOneLanguageTheDesktopOpensAtOnceAndSigtermEndsTheRun
     const std::map<std::string, int> geometry = Geometry(window);
     EXPECT_EQ(geometry.at("WIDTH"), 640);
     EXPECT_EQ(geometry.at("HEIGHT"), 284);
-    EXPECT_EQ(testmedia::TempFolderEntries(prefix_), std::vector<std::string>{"setup.cbf"});
+    // The copy carries the process id, so a later start can tell it from copies that killed runs left.
+    EXPECT_EQ(testmedia::TempFolderEntries(prefix_),
+              std::vector<std::string>{"setup-" + std::to_string(child_.pid) + ".cbf"});
 
     const ProgramRun run = Terminate();
     EXPECT_TRUE(run.stillRunning);
@@ -332,3 +367,36 @@ TEST_F(StartUpOnScreen, AnInstallationFoundInTheRegistryKeepsItsLanguage) {
 }
 
 }  // namespace
+
+// A termination request while the setup archive is being copied, before any window of the setup has opened: the
+// run ends at once, by the request, and the temporary copy goes with it. Every write of the setup is slowed down
+// (through strace) so that the copy takes a while.
+TEST_F(StartUpOnScreen, ATerminationRequestBeforeTheFirstWindowTakesTheTemporaryCopyAlong) {
+    if (!testsupport::OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+    const std::string program = Install(testmedia::Demo({"ENG"}));
+    std::vector<std::string> environment = Environment("");
+    environment.push_back("SDL_VIDEODRIVER=x11");
+    environment.push_back("DISPLAY=" + display_->Name());
+    child_ = testsupport::Spawn({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                                 "inject=write:delay_exit=250000", program},
+                                environment);
+    ASSERT_GT(child_.pid, 0) << child_.startError;
+    const std::string children = "/proc/" + std::to_string(child_.pid) + "/task/" + std::to_string(child_.pid) +
+                                 "/children";
+    pid_t setup = 0;
+    const auto start = std::chrono::steady_clock::now();
+    while ((setup == 0 || testmedia::TempFolderEntries(prefix_).empty()) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        setup = static_cast<pid_t>(atoi(testsupport::ReadFile(children).c_str()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_GT(setup, 0);
+    ASSERT_EQ(testmedia::TempFolderEntries(prefix_).size(), 1u) << "no copy of the setup archive is being made";
+    ASSERT_FALSE(WindowExists("Selvaran"));
+
+    kill(setup, SIGTERM);
+    const ProgramRun run = WaitForEnd();
+    EXPECT_FALSE(run.stillRunning);
+    EXPECT_EQ(run.exitCode, 128 + SIGTERM) << run.err;
+    EXPECT_EQ(testmedia::TempFolderEntries(prefix_), std::vector<std::string>{});
+}

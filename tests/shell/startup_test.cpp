@@ -105,10 +105,10 @@ TEST_F(StartUp, FixesModeLanguageStringsAndLabelsThenOpensTheSkinnedDesktop) {
     EXPECT_EQ(Narrow(GetLabel(1)), labels[0]);
     EXPECT_EQ(Narrow(GetLabel(2)), labels[1]);
     EXPECT_EQ(Narrow(GetLabel(256)), labels[2]);
-    // The setup archive is read from its temporary copy.
+    // The setup archive is read from its temporary copy, named with the process id.
     EXPECT_TRUE(fs::exists(HostOf(g_Installer.tempSetupArchive))) << g_Installer.tempSetupArchive;
     EXPECT_EQ(std::string(g_Installer.tempSetupArchive),
-              plat::SpecialFolder(plat::Folder::Temp) + "\\" + INST_SETUP_ARCHIVE);
+              plat::SpecialFolder(plat::Folder::Temp) + "\\setup-" + std::to_string(plat::ProcessId()) + ".cbf");
     EXPECT_EQ(g_App.desktop, nullptr);
 
     ASSERT_EQ(INST_InitGUI(), 1);

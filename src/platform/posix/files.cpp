@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <stdlib.h>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -71,6 +72,12 @@ bool CopyContents(int from, int to, const struct stat& info) {
     return true;
 }
 
+// A read-only file is not written, as the system refuses it; the caller can tell why.
+Handle ReadOnlyRefused() {
+    errno = EACCES;
+    return kNoHandle;
+}
+
 }  // namespace
 }  // namespace plat::posix
 
@@ -78,25 +85,36 @@ namespace plat {
 
 using namespace posix;
 
+std::string LastErrorText() {
+    char buffer[256];
+    return strerror_r(errno, buffer, sizeof buffer);
+}
+
 Handle FileOpen(const char* winPath, OpenMode mode, bool sequential) {
     std::string host;
-    if (!ResolvePath(winPath, &host)) return kNoHandle;
+    if (!ResolvePath(winPath, &host)) {
+        errno = ENOENT;
+        return kNoHandle;
+    }
     struct stat info;
     const bool exists = stat(host.c_str(), &info) == 0;
     // Only plain files are files to the program: a folder, pipe, socket or device under a data file's name is
     // refused (opening a pipe would wait for a writer forever).
-    if (exists && !S_ISREG(info.st_mode)) return kNoHandle;
+    if (exists && !S_ISREG(info.st_mode)) {
+        errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        return kNoHandle;
+    }
     int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
         case OpenMode::Read:
             flags |= O_RDONLY;
             break;
         case OpenMode::ReadWrite:
-            if (exists && IsReadOnly(info)) return kNoHandle;
+            if (exists && IsReadOnly(info)) return ReadOnlyRefused();
             flags |= O_RDWR;
             break;
         case OpenMode::Create:
-            if (exists && IsReadOnly(info)) return kNoHandle;
+            if (exists && IsReadOnly(info)) return ReadOnlyRefused();
             flags |= O_RDWR | O_CREAT | O_TRUNC;
             break;
     }

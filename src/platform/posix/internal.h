@@ -39,6 +39,9 @@ void RunRestartRequests();
 // The kernel's boot id; SETUP_BOOT_ID overrides it (tests simulate a restart with it).
 std::string CurrentBootId();
 
+// Called when a window opens: from then on a quit request is acted on by the program, not by the signal handler.
+void NoteWindowOpened();
+
 // Journal file the crash filter appends registry values to, as a path usable from a signal handler.
 const char* CrashJournalPath();
 

@@ -110,6 +110,9 @@ void WaitFor(pid_t pid) {
     }
 }
 
+// The step of the wait that keeps the caller's window served.
+constexpr long kWaitStepNs = 10 * 1000 * 1000;
+
 thread_local RunFailure t_lastFailure = RunFailure::None;
 
 bool Failed(RunFailure why) {
@@ -127,7 +130,8 @@ void ReapLater(pid_t pid) {
 
 }  // namespace
 
-bool RunProgram(const char* programPath, const char* workingFolder, bool wait) {
+bool RunProgram(const char* programPath, const char* workingFolder, bool wait,
+                const std::function<void()>& whileWaiting) {
     std::string program;
     struct stat info;
     if (!programPath || !*programPath || !ResolvePath(programPath, &program)) return Failed(RunFailure::NotFound);
@@ -158,7 +162,17 @@ bool RunProgram(const char* programPath, const char* workingFolder, bool wait) {
     const pid_t pid = Spawn(std::move(arguments), ChildEnvironment(overrides), folder);
     if (pid < 0) return Failed(RunFailure::CannotStart);
     t_lastFailure = RunFailure::None;
-    if (wait)
+    if (wait && whileWaiting) {
+        for (;;) {
+            int status = 0;
+            const pid_t ended = waitpid(pid, &status, WNOHANG);
+            if (ended == pid || (ended < 0 && errno != EINTR)) break;
+            whileWaiting();
+            timespec pause{0, kWaitStepNs};
+            while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+            }
+        }
+    } else if (wait)
         WaitFor(pid);
     else
         ReapLater(pid);

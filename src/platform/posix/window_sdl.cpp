@@ -1,7 +1,6 @@
 // Windows on SDL2: a window surface that takes the toolkit's 32-bit pixels, the event queue split per window,
 // the idle wait, mouse capture and the keyboard state.
 #include <SDL2/SDL.h>
-#include <signal.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/internal.h"
 #include "platform/window.h"
 
 namespace plat {
@@ -31,27 +31,6 @@ namespace {
 std::vector<Window*> g_windows;
 bool g_videoStarted = false;
 WindowStats g_stats{};
-volatile sig_atomic_t g_quitSignalled = 0;  // Ctrl-C or a termination request arrived
-
-void OnQuitSignal(int) {
-    g_quitSignalled = 1;
-}
-
-// While windows are open, Ctrl-C and a termination request close them the way the user's close button does, so
-// the program shuts down in order (temporary files go, the hive is left complete). Handlers someone else
-// installed are left alone.
-void WatchQuitSignals() {
-    for (int signal : {SIGINT, SIGTERM}) {
-        struct sigaction current;
-        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
-        struct sigaction action {};
-        action.sa_handler = OnQuitSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(signal, &action, nullptr);
-    }
-}
-
 Window* FindWindow(uint32_t id) {
     for (Window* window : g_windows)
         if (window->id == id) return window;
@@ -60,7 +39,7 @@ Window* FindWindow(uint32_t id) {
 
 bool StartVideo() {
     if (g_videoStarted) return true;
-    // SDL leaves the signals to us (see WatchQuitSignals); a click that activates the window also counts.
+    // SDL leaves Ctrl-C and termination requests to the layer (quit.cpp); a click that activates the window also counts.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -215,6 +194,7 @@ Window* WindowCreate(const char* title, int32_t width, int32_t height, uint32_t 
     window->sdl = sdl;
     window->id = SDL_GetWindowID(sdl);
     g_windows.push_back(window);
+    posix::NoteWindowOpened();
 
     if (icon && icon->pixels && icon->width > 0 && icon->height > 0) {
         SDL_Surface* surface =
@@ -297,7 +277,7 @@ void WindowPumpEvents(Window* window, WindowEventHandler handler, void* context)
     if (!window) return;
     DistributeEvents();
     const uint32_t id = window->id;
-    if (g_quitSignalled && handler) {
+    if (QuitSignalled() && handler) {
         WindowEvent close{};
         close.kind = WindowEventKind::Close;
         handler(context, close);
@@ -328,8 +308,32 @@ bool WindowWaitEvent(uint32_t milliseconds) {
     return false;
 }
 
+namespace {
+
+// Input is dropped while a window is disabled, also what the window system still holds from that time.
+bool IsInput(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEWHEEL:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void WindowEnable(Window* window, bool enable) {
-    if (window) window->enabled = enable;
+    if (!window) return;
+    if (enable && !window->enabled) {
+        DistributeEvents();
+        std::erase_if(window->pending, IsInput);
+    }
+    window->enabled = enable;
 }
 
 bool WindowIsEnabled(Window* window) {

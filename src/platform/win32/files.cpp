@@ -59,6 +59,17 @@ namespace plat {
 
 using namespace win32;
 
+std::string LastErrorText() {
+    const DWORD error = GetLastError();
+    char buffer[256] = "";
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                  buffer, sizeof buffer, nullptr);
+    // The system ends its messages with a full stop and a line break.
+    while (length > 0 && (buffer[length - 1] == '\r' || buffer[length - 1] == '\n' || buffer[length - 1] == '.'))
+        --length;
+    return length ? std::string(buffer, length) : "error " + std::to_string(error);
+}
+
 Handle FileOpen(const char* winPath, OpenMode mode, bool sequential) {
     if (!winPath || !*winPath) return kNoHandle;
     DWORD access = GENERIC_READ | GENERIC_WRITE, share = FILE_SHARE_READ, disposition = OPEN_EXISTING;

@@ -38,6 +38,9 @@ std::string ParentFolder(const std::string& fullPath);
 // Unix seconds of a file time.
 uint64_t UnixSeconds(const FILETIME& time);
 
+// Called when a window opens: from then on a quit request is acted on by the program, not by the console handler.
+void NoteWindowOpened();
+
 // Keeps stack back on the calling thread for the crash filter, so that a stack overflow still reaches it.
 void KeepCrashStack();
 

@@ -7,6 +7,9 @@
 namespace plat {
 namespace {
 
+// The step of the wait that keeps the caller's window served.
+constexpr DWORD kWaitStep = 10;
+
 thread_local RunFailure tLastFailure = RunFailure::None;
 
 bool Failed(RunFailure why) {
@@ -33,7 +36,8 @@ bool StartsWithMz(const std::string& path) {
 
 }  // namespace
 
-bool RunProgram(const char* programPath, const char* workingFolder, bool wait) {
+bool RunProgram(const char* programPath, const char* workingFolder, bool wait,
+                const std::function<void()>& whileWaiting) {
     const std::string program = FullPath(programPath);
     if (program.empty() || !IsPlainFile(program)) return Failed(RunFailure::NotFound);
     std::string folder = workingFolder && *workingFolder ? FullPath(workingFolder) : win32::ParentFolder(program);
@@ -48,7 +52,11 @@ bool RunProgram(const char* programPath, const char* workingFolder, bool wait) {
     if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                         &startup, &process))
         return Failed(RunFailure::CannotStart);
-    if (wait) WaitForSingleObject(process.hProcess, INFINITE);
+    if (wait && whileWaiting) {
+        while (WaitForSingleObject(process.hProcess, kWaitStep) == WAIT_TIMEOUT) whileWaiting();
+    } else if (wait) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     tLastFailure = RunFailure::None;

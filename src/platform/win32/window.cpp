@@ -260,6 +260,8 @@ Window* WindowCreate(const char* title, int32_t width, int32_t height, uint32_t 
         }
     }
     g_windows.push_back(window);
+    win32::NoteWindowOpened();
+    WatchQuitSignals();
     ShowWindow(window->hwnd, SW_SHOW);
     UpdateWindow(window->hwnd);
     return window;
@@ -307,6 +309,12 @@ uint32_t WindowReadPixel(Window* window, int32_t x, int32_t y) {
 void WindowPumpEvents(Window* window, WindowEventHandler handler, void* context) {
     if (!window) return;
     DispatchWaiting();
+    if (QuitSignalled() && handler) {
+        WindowEvent close{};
+        close.kind = WindowEventKind::Close;
+        handler(context, close);
+        if (!Registered(window)) return;
+    }
     // The handler may destroy this window or make others; check it is still there after every delivery.
     while (Registered(window) && !window->pending.empty()) {
         const WindowEvent event = window->pending.front();

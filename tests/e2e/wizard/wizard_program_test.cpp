@@ -1,7 +1,8 @@
 // The real setup on a virtual X server, driven by clicks and keys: whole installations through every page (with
 // and without the extra program and the component, with and without links), Previous on every page that has it,
 // the space check, installations that stop (a missing disk, a destination that cannot be written), removal from
-// the installed copy, and play. Screenshots of every page in English and German are kept under the build folder.
+// the installed copy, and play; ending the setup while it copies, failures that give their reason and can be tried
+// again, and clicks while the extra programs run. Screenshots of every page in English and German are kept under the build folder.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -944,3 +945,195 @@ TEST_F(WindowsProgram, InstallsAndRemovesUnderWine) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------------------------
+// Interrupted, failed and waiting installations
+
+namespace {
+
+// Every file below a folder, relative to it.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+    std::vector<std::string> files;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); it != fs::recursive_directory_iterator();
+         it.increment(error))
+        if (it->is_regular_file()) files.push_back(fs::relative(it->path(), folder).string());
+    return files;
+}
+
+// The first child process of a process (the setup under strace), or 0.
+pid_t ChildOf(pid_t parent) {
+    const std::string list = testsupport::ReadFile("/proc/" + std::to_string(parent) + "/task/" +
+                                                   std::to_string(parent) + "/children");
+    return static_cast<pid_t>(atoi(list.c_str()));
+}
+
+}  // namespace
+
+// Closing the window, SIGTERM and Ctrl-C while the second disk is asked for (the request holds the rest of the
+// window), and closing the window, Quit and SIGTERM in the middle of copying (every write slowed down through
+// strace): each ends the setup as Cancel does.
+// Nothing the installation copied stays, no installation is recorded, the temporary copies are gone.
+TEST_F(WizardProgram, EndingTheSetupDuringTheCopyRemovesWhatItCopied) {
+    const Media& demo = DemoMedia();
+    ASSERT_FALSE(demo.folder.empty());
+    const Media oneDisk = MediaWithout(demo, "disk02.cbf", "interrupted-no-second-disk");
+    const Layout layout(demo, "ENG");
+    const std::string x11Close =
+        std::string(getenv("SETUP_BUILD_DIR") ? getenv("SETUP_BUILD_DIR") : ".") + "/tests/shell/x11_close_window";
+    ASSERT_EQ(access(x11Close.c_str(), X_OK), 0) << x11Close;
+    enum class End { Close, Quit, Term, Interrupt };
+    struct Case {
+        const char* what;
+        bool atRequest;  // else while files are being written
+        End end;
+    };
+    const Case cases[] = {
+        {"close at the disk request", true, End::Close},  {"SIGTERM at the disk request", true, End::Term},
+        {"Ctrl-C at the disk request", true, End::Interrupt}, {"close while copying", false, End::Close},
+        {"Quit while copying", false, End::Quit},           {"SIGTERM while copying", false, End::Term},
+    };
+    for (const Case& c : cases) {
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+        launcher_.clear();
+        if (!c.atRequest) {
+            if (!testsupport::OnPath("strace")) {
+                std::cout << "[ SKIPPED  ] " << c.what << ": strace is not installed\n";
+                continue;
+            }
+            launcher_ = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
+                         "inject=write:delay_exit=150000"};
+        }
+        Screen screen = ToReady(layout, StartIn(c.atRequest ? oneDisk : demo, kEnglishRow, layout));
+        ASSERT_EQ(layout.Header(screen), kReady) << c.what;
+        Click(kNextX, kNextY);
+        const auto start = std::chrono::steady_clock::now();
+        if (c.atRequest) {
+            while (!TotalBarPast(screen, 30) && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+                screen = Grab();
+            ASSERT_TRUE(TotalBarPast(screen, 30)) << c.what << ": the first disk was not copied";
+            ASSERT_EQ(layout.Header(WaitForChange(Screen{})), kCopying) << c.what;
+        } else {
+            while (FilesBelow(InstallFolder()).size() < 2 &&
+                   std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_GE(FilesBelow(InstallFolder()).size(), 2u) << c.what << ": no copying seen";
+            ASSERT_EQ(layout.Header(Grab()), kCopying) << c.what;
+        }
+        ASSERT_FALSE(FilesBelow(InstallFolder()).empty()) << c.what;
+        const pid_t setup = launcher_.empty() ? child_.pid : ChildOf(child_.pid);
+        ASSERT_GT(setup, 0) << c.what;
+        switch (c.end) {
+            case End::Close:
+                testsupport::Capture({x11Close, window_});
+                break;
+            case End::Quit: {
+                int32_t x = 0, y = 0;
+                layout.MenuPoint(5, false, &x, &y);
+                Click(x, y);
+                break;
+            }
+            case End::Term:
+                kill(setup, SIGTERM);
+                break;
+            case End::Interrupt:
+                kill(setup, SIGINT);
+                break;
+        }
+        EXPECT_EQ(WaitForExit(60), 0) << c.what;
+        EXPECT_EQ(FilesBelow(InstallFolder()), std::vector<std::string>{}) << c.what;
+        EXPECT_TRUE(HiveKey(kUninstallKey).empty()) << c.what;
+        EXPECT_FALSE(fs::exists(DesktopFolder() + "/Selvaran.lnk")) << c.what;
+        EXPECT_EQ(FilesBelow(TempFolder()), std::vector<std::string>{}) << c.what;
+    }
+    launcher_.clear();
+}
+
+// A link that cannot be written (a folder stands where the desktop link goes) fails the installation: the failed
+// page shows, naming the link and the system's reason, where the finished page used to claim success.
+TEST_F(WizardProgram, ALinkThatCannotBeWrittenFailsTheInstallation) {
+    const Media& demo = DemoMedia();
+    ASSERT_FALSE(demo.folder.empty());
+    const Layout layout(demo, "ENG");
+    Screen screen = StartIn(demo, kEnglishRow, layout);
+    fs::create_directories(DesktopFolder() + "/Selvaran.lnk");
+    screen = ToReady(layout, screen);
+    ASSERT_EQ(layout.Header(screen), kReady);
+    Click(kNextX, kNextY);
+    screen = WaitForHeader(layout, kStopped);
+    ASSERT_EQ(layout.Header(screen), kStopped) << "the installation was reported as finished";
+    Keep("ENG-11-failed-link");
+    EXPECT_GE(PageTextLines(screen), 2) << "the failed page gives no reason";
+    EXPECT_TRUE(fs::is_directory(DesktopFolder() + "/Selvaran.lnk"));
+    int32_t x = 0, y = 0;
+    layout.MenuPoint(5, false, &x, &y);
+    Click(x, y);
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
+// A destination that cannot be written (the game program is there already, read-only): the failed page tells
+// which file and why, and Install works again; once the file is writable, the installation completes.
+TEST_F(WizardProgram, AFailedInstallationTellsWhyAndCanBeTriedAgain) {
+    const Media& demo = DemoMedia();
+    ASSERT_FALSE(demo.folder.empty());
+    const Layout layout(demo, "ENG");
+    const std::string blocker = InstallFolder() + "/selvaran.exe";
+    testsupport::WriteFile(blocker, "an older game program");
+    fs::permissions(blocker, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    Screen screen = ToReady(layout, StartIn(demo, kEnglishRow, layout));
+    ASSERT_EQ(layout.Header(screen), kReady);
+    Click(kNextX, kNextY);
+    screen = Expect(layout, WaitForHeader(layout, kStopped), kStopped, "ENG-11-failed-read-only");
+    // The failed page's first line, then the reason over the following lines.
+    EXPECT_GE(PageTextLines(screen), 2) << "the failed page gives no reason";
+
+    fs::permissions(blocker, fs::perms::owner_write, fs::perm_options::add);
+    screen = Menu(layout, 1, false, screen, kWelcome);
+    ASSERT_EQ(layout.Header(screen), kWelcome) << "Install stays disabled after a failed installation";
+    for (int32_t header : {kLicence, kDestination, kShortcuts, 0, kComponent, kReady})
+        screen = Next(screen, layout, header);
+    ASSERT_EQ(layout.Header(screen), kReady);
+    Click(kNextX, kNextY);
+    screen = Expect(layout, WaitForHeader(layout, kFinishedExtra), kFinishedExtra, "");
+    ExpectInstalledPayload(demo, true);
+    ExpectRecords(Escaped(kFolderWin));
+    int32_t x = 0, y = 0;
+    layout.MenuPoint(5, false, &x, &y);
+    Click(x, y);
+    EXPECT_EQ(WaitForExit(), 0);
+}
+
+// Play clicked twice while a slow registration program runs: the window is disabled then, so the clicks are
+// dropped, not acted on once the program has ended (which started the game twice).
+TEST_F(WizardProgram, ClicksWhileAnExtraProgramRunsAreDropped) {
+    const std::string slowRegistration = "#!/bin/sh\nsleep 3\necho ran >>\"$(dirname \"$0\")/registered.txt\"\n";
+    const Media media = VariantMedia("slow-register", {}, {{"Setup/Extras/Register.exe", slowRegistration}});
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    Screen screen = ToReady(layout, StartIn(media, kEnglishRow, layout));
+    ASSERT_EQ(layout.Header(screen), kReady);
+    Click(kNextX, kNextY);
+    screen = Expect(layout, WaitForHeader(layout, kFinishedExtra), kFinishedExtra, "");
+    Click(kNextX, kNextY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_FALSE(fs::exists(TempFolder() + "/registered.txt")) << "the registration was not slow";
+    int32_t playX = 0, playY = 0;
+    layout.MenuPoint(0, false, &playX, &playY);
+    Click(playX, playY);
+    Click(playX, playY);
+    const auto start = std::chrono::steady_clock::now();
+    while (!fs::exists(TempFolder() + "/registered.txt") &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(TempFolder() + "/registered.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(fs::exists(InstallFolder() + "/played.txt")) << "a click made while the window was disabled played";
+    ASSERT_EQ(WaitForExit(0.5), -1) << "the setup ended on a click made while the window was disabled";
+    screen = WaitForHeader(layout, kStartHeader, 30);
+    ASSERT_EQ(layout.Header(screen), kStartHeader);
+    int32_t x = 0, y = 0;
+    layout.MenuPoint(5, false, &x, &y);
+    Click(x, y);
+    EXPECT_EQ(WaitForExit(), 0);
+}

@@ -120,6 +120,22 @@ bool TotalBarPast(const Screen& screen, int32_t percent) {
     return screen.At(x, kInsideY) != screen.At(kInsideX + kInsideWidth - 1, kInsideY);
 }
 
+int32_t PageTextLines(const Screen& screen) {
+    // The page area (250, 97) to (542, 257) and the page's text colour.
+    constexpr int32_t kLeft = 250, kTop = 97, kRight = 542, kBottom = 257;
+    constexpr uint32_t kText = 0xE7E3CE;
+    if (screen.Empty()) return 0;
+    int32_t lines = 0;
+    bool inLine = false;
+    for (int32_t y = kTop; y < kBottom; ++y) {
+        bool text = false;
+        for (int32_t x = kLeft; x < kRight && !text; ++x) text = screen.At(x, y) == kText;
+        if (text && !inLine) ++lines;
+        inLine = text;
+    }
+    return lines;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Media
 
@@ -163,7 +179,8 @@ Media WindowsMedia(const std::string& program) {
     return media;
 }
 
-Media VariantMedia(const std::string& name, const std::map<int32_t, std::string>& changes) {
+Media VariantMedia(const std::string& name, const std::map<int32_t, std::string>& changes,
+                   const std::map<std::string, std::string>& files) {
     // Room for a setup larger than the demo's own (one built with the sanitizers), unless the case sets it.
     std::map<int32_t, std::string> settings{{308, "200"}};
     for (const auto& [id, text] : changes) settings[id] = text;
@@ -173,6 +190,7 @@ Media VariantMedia(const std::string& name, const std::map<int32_t, std::string>
     EXPECT_EQ(Run({Mkmedia(), "sources", "--small", sources}), 0);
     testsupport::WriteFile(sources + "/Data.txt",
                            ChangeSettings(testsupport::ReadFile(sources + "/Data.txt"), settings));
+    for (const auto& [path, bytes] : files) testsupport::WriteFile(sources + "/" + path, bytes);
     EXPECT_EQ(Run({Mkmedia(), "build", "--payload", sources + "/payload", "--data", sources + "/Data.txt",
                    "--languages", sources + "/Languages", "--icons", sources + "/Icons", "--pictures",
                    sources + "/Setup", "--disks", "3", "--program", testmedia::SetupProgram(), out}),

@@ -40,9 +40,11 @@ struct Media {
 };
 // The demo of `mkmedia demo --small` (English, German and French; an extra program and the component shipped).
 const Media& DemoMedia();
-// The demo's sources with changed settings (string id to its new text), built with `mkmedia build`; the
-// required space allows for a setup larger than the demo's own unless the changes set it.
-Media VariantMedia(const std::string& name, const std::map<int32_t, std::string>& settings);
+// The demo's sources with changed settings (string id to its new text) and replaced files (path in the sources
+// folder to its bytes), built with `mkmedia build`; the required space allows for a setup larger than the demo's
+// own unless the changes set it.
+Media VariantMedia(const std::string& name, const std::map<int32_t, std::string>& settings,
+                   const std::map<std::string, std::string>& files = {});
 // The demo of `mkmedia demo --small` with a Windows setup program (`setup.exe`) in place of the Linux one.
 Media WindowsMedia(const std::string& program);
 
@@ -76,6 +78,9 @@ class Layout {
 // Pixel positions of the frame.
 constexpr int32_t kNextX = 585, kNextY = 256;
 constexpr int32_t kPreviousX = 585, kPreviousY = 231;
+
+// The number of lines of page text the page area shows (runs of rows holding the page's text colour).
+int32_t PageTextLines(const Screen& screen);
 
 // Whether the copying page's total bar on the screen is filled past `percent` (0 to 99).
 bool TotalBarPast(const Screen& screen, int32_t percent);
