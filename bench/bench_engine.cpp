@@ -265,6 +265,7 @@ void BM_WorkerCopy(benchmark::State& state) {
                              progress ? &currentDone : nullptr,
                              &totalSize,
                              progress ? &totalDone : nullptr,
+                             nullptr,
                              nullptr};
         CopyWorker* worker = CopyThreadStart(&params);
         EventWait(params.startedEvent, SYS_INFINITE);

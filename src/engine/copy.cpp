@@ -433,7 +433,7 @@ CopyItemResult CopyItem(BlockWriter& writer, const FileItem& item, size_t folder
     if (g_CopyAbort.load()) return CopyItemResult::Cancelled;
     if (!IsSafeDestination(item.destination) ||
         folderLength + strlen(item.destination) >= static_cast<size_t>(INST_PATH_SIZE))
-        return CopyItemResult::BadName;
+        return CopyItemResult::RefusedName;
     const BF_Handle source = BF_Open(item.source, 0);
     if (!source) return CopyItemResult::SourceFailed;
     CopyItemResult result = CopyItemResult::Copied;
@@ -541,9 +541,9 @@ uint32_t CopyThread(void* parameters) {
             const FileItem* item = static_cast<const FileItem*>(data);
             bool handed = false;
             result = CopyItem(writer, *item, folderLength, &handed);
-            if (!handed && (result == CopyItemResult::BadName || result == CopyItemResult::SourceFailed))
+            if (!handed && (result == CopyItemResult::RefusedName || result == CopyItemResult::SourceFailed))
                 unopened = item;
-            if (result == CopyItemResult::BadName || result == CopyItemResult::SourceFailed)
+            if (result == CopyItemResult::RefusedName || result == CopyItemResult::SourceFailed)
                 PublishFailure(p, result, item->destination, nullptr);
             KL_Release(list, id);
         }

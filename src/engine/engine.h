@@ -40,7 +40,7 @@ enum : uint32_t {
 };
 
 // What copying one item came to; the first result that is not Copied decides the copy's status.
-enum class CopyItemResult { Copied, Cancelled, SourceFailed, Damaged, TargetFailed, BadName };
+enum class CopyItemResult { Copied, Cancelled, SourceFailed, Damaged, TargetFailed, RefusedName };
 
 // What failed, published by the worker with the failed status (and by the records when one cannot be written), so
 // the page can tell the user: the kind, the name below the game folder (or the full path or key of a record), and

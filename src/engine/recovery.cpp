@@ -124,7 +124,7 @@ bool FinishDisk(int32_t disk, const JournalContents& old, InstallJournal* journa
     char name[INST_PATH_SIZE] = {};
     uint32_t size = 0, done = 0, total = 0, totalDone = 0;
     const std::string destination = old.settings.gameFolder;
-    CopyParams params{event, mutex, destination.c_str(), missing, name, &status, &size, &done, &total, &totalDone,
+    CopyParams params{event, mutex, destination.c_str(), missing, name, &status, &size, &done, &total, &totalDone, nullptr,
                       journal};
     g_CopyAbort.store(0);
     CopyThread(&params);  // destroys the list

@@ -440,7 +440,7 @@ void c_INST_CopyView::iFail(const CopyFailure& failure, bool inGameFolder) {
         case CopyItemResult::Damaged:
             FillText(reason, size, TextOr(STR_FAILED_DAMAGED, "%s on the disk is damaged."), {failure.name});
             break;
-        case CopyItemResult::BadName:
+        case CopyItemResult::RefusedName:
             FillText(reason, size, TextOr(STR_FAILED_NAME, "The disk holds a file that cannot be installed: %s."),
                      {failure.name});
             break;

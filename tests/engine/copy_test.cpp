@@ -161,7 +161,7 @@ TEST_F(CopyTest, DestinationLeavingTheFolderFailsTheCopy) {
         ASSERT_EQ(AddFileItem(list, "evil.dat", destination, 4), 0);
         const WorkerRun run = RunWorker(list, "C:\\Games\\Inner\\Folder");
         EXPECT_EQ(run.status, COPY_STATUS_FAILED);
-        EXPECT_EQ(run.failure.kind, CopyItemResult::BadName);
+        EXPECT_EQ(run.failure.kind, CopyItemResult::RefusedName);
         EXPECT_STREQ(run.failure.name, destination);
         EXPECT_FALSE(fs::exists(Host("C:\\Games\\Inner\\escaped.dat")));
         EXPECT_FALSE(fs::exists(Host("C:\\escaped.dat")));
