@@ -179,7 +179,9 @@ bool RegHiveWasDamaged();
 
 // Single instance: a named lock held for the life of the process (dropped by the system when the process dies).
 bool InstanceLockExists(const char* name);
-Handle InstanceLockCreate(const char* name);  // kNoHandle on failure
+// Creates the lock or opens it and takes it, in one step that only one process can win; kNoHandle on failure,
+// with *heldElsewhere (when given) telling a lock another process holds from a lock that could not be made.
+Handle InstanceLockCreate(const char* name, bool* heldElsewhere = nullptr);
 void InstanceLockClose(Handle lock);
 
 // Fatal faults (access violation, divide by zero, illegal instruction...) reach the filter with a Windows

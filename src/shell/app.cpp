@@ -142,11 +142,14 @@ void APP_ParseCommandLine(const char* commandLine) {
 }
 
 int APP_Main(int, char**) {
-    if (plat::InstanceLockExists(kInstanceLockName)) {
-        plat::MessageBox("Program already running", "Error", plat::Buttons::Ok);
+    // Taken in one step: of two setups starting at once, exactly one gets the lock and the other ends here.
+    bool heldElsewhere = false;
+    g_App.instanceLock = plat::InstanceLockCreate(kInstanceLockName, &heldElsewhere);
+    if (g_App.instanceLock == plat::kNoHandle) {
+        plat::MessageBox(heldElsewhere ? "Program already running" : "Cannot create the setup's instance lock",
+                         "Error", plat::Buttons::Ok);
         return -1;
     }
-    g_App.instanceLock = plat::InstanceLockCreate(kInstanceLockName);
     APP_InstallCrashFilter();
     APP_SetLastMessage("Start");
     APP_ParseCommandLine(plat::CommandLine().c_str());
