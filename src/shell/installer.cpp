@@ -12,6 +12,7 @@
 #include "guib/manager.h"
 #include "guib/masterwindow.h"
 #include "guib/widgets/skin.h"
+#include "strings/settings.h"
 #include "strings/stringids.h"
 #include "strings/strings.h"
 #include "wizard/languagedialog.h"
@@ -46,6 +47,19 @@ void iDestroyDeleteOnExit() {
     if (!g_Installer.deleteOnExit) return;
     KL_Destroy(g_Installer.deleteOnExit, 1, 0);  // deletes every registered file
     g_Installer.deleteOnExit = nullptr;
+}
+
+// Media whose settings would lead the setup's writes, records or removal astray are refused with the first fault;
+// 1 when they were.
+int iSettingsRefused() {
+    MLSettingFault faults[ML_MAX_SETTING_FAULTS];
+    if (ML_CheckSettings(faults, ML_MAX_SETTING_FAULTS) == 0) return 0;
+    char fault[INST_PATH_SIZE * 2];
+    ML_DescribeSettingFault(faults[0], fault, sizeof fault);
+    char text[INST_PATH_SIZE * 2 + 64];
+    StrFormatN(text, sizeof text, "The installer data is faulty: %s.", fault);
+    iMessage(text, "Fatal error");
+    return 1;
 }
 
 // Undoes a start that failed once the toolkit and the strings were up.
@@ -204,6 +218,7 @@ int INST_Init(void* instance) {
     g_Installer.language = INST_Language{};
     // A faulty data file has shown its message; what it lacks shows up as missing strings.
     ML_LoadDatabase("Data.txt", "ENG");
+    if (iSettingsRefused()) return iInitFailed();
     iFindInstallation();
 
     int32_t versionLine = 0;
@@ -219,6 +234,7 @@ int INST_Init(void* instance) {
     char languageFile[INST_PATH_SIZE];
     iLanguageFile(languageFile, g_Installer.language.code, "txt");
     ML_LoadLanguage(languageFile, g_Installer.language.code);
+    if (iSettingsRefused()) return iInitFailed();  // a language file may set them too
     SetLabel(1, ML_GetString(STR_NEXT_OK));
     SetLabel(2, ML_GetString(STR_NEXT_CANCEL_COPY));
     SetLabel(256, ML_GetString(STR_FREE));

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using testsupport::ProgramRun;
 
 // The message boxes a run showed, as the program writes them to standard error: "[caption] text".
@@ -107,7 +109,10 @@ TEST_F(StartUpProgram, EachStartUpFailureShowsItsBoxesAndLeavesNothingBehind) {
          {"[Internal error] Cannot detect main version line (421)"},
          false},
         {"no string 421 and a fallback text that is not a number",
-         [](testmedia::Distribution& m) { m.archive["Data.txt"] = "#1000:\n#ENG missing\n#300:\n#ENG Setup\n"; },
+         [](testmedia::Distribution& m) {
+             m.archive["Data.txt"] = "#1000:\n#ENG missing\n#300:\n#ENG Setup\n#400:\n#ENG Game.exe\n#401:\n#ENG Game\n"
+                                     "#404:\n#ENG Game\n#407:\n#ENG Setup.exe\n";
+         },
          "",
          {"[Internal error] Cannot detect main version line (421)"},
          false},
@@ -126,8 +131,10 @@ TEST_F(StartUpProgram, EachStartUpFailureShowsItsBoxesAndLeavesNothingBehind) {
         {"no data file",
          [](testmedia::Distribution& m) { m.archive.erase("Data.txt"); },
          "cancel",
-         {"[File not found!] Data.txt"},
-         true},
+         {"[File not found!] Data.txt",
+          "[Fatal error] The installer data is faulty: string 400 (game program in the installation folder) is "
+          "missing."},
+         false},
         {"no window can be opened", [](testmedia::Distribution&) {}, "", {}, false, "no-such-driver"},
     };
     for (const Case& c : cases) {
@@ -150,6 +157,74 @@ TEST_F(StartUpProgram, EachStartUpFailureShowsItsBoxesAndLeavesNothingBehind) {
         EXPECT_EQ(run.stillRunning, c.starts) << c.what;
         EXPECT_EQ(run.exitCode, c.starts ? 0 : 255) << c.what << "\n" << run.err;
         EXPECT_EQ(testmedia::TempFolderEntries(prefix_), std::vector<std::string>{}) << c.what;
+    }
+}
+
+// The data file with the text of one string changed, or the string left out when `text` is null.
+std::string WithSetting(std::string data, int32_t id, const char* text) {
+    const std::string head = "#" + std::to_string(id) + ":\n";
+    const size_t at = data.find(head);
+    if (at != std::string::npos) data.erase(at, data.find('\n', at + head.size()) + 1 - at);
+    if (text) data += head + "#ENG " + text + "\n";
+    return data;
+}
+
+// Media whose settings would lead the writes, the records or a later removal outside the game's own folder, or
+// copy a part of the game only, end the start with the fault named: nothing is installed or registered.
+TEST_F(StartUpProgram, RefusesMediaWhoseSettingsLeadAstrayAndTouchesNothing) {
+    const std::map<int32_t, std::string> uses = {
+        {309, "count of disk archives"},
+        {400, "game program in the installation folder"},
+        {401, "name of the uninstall entry and the main link"},
+        {404, "game folder appended to the chosen folder"},
+        {407, "file name of the setup's copy in the installation folder"},
+    };
+    const std::string climbs = "leads out of its folder with \".\" or \"..\"";
+    struct Case {
+        int32_t id;
+        const char* text;  // null: the string is left out
+        std::string reason;
+    };
+    const Case cases[] = {
+        {309, "0", "is not a positive number"},
+        {309, "-3", "is not a positive number"},
+        {309, "three", "is not a positive number"},
+        {400, "..\\..\\users\\player\\Selvaran.exe", climbs},
+        {400, "Bin\\..\\..\\Selvaran.exe", climbs},
+        {400, "C:\\Windows\\Selvaran.exe", "names a drive"},
+        {400, "\\Selvaran.exe", "is an absolute path"},
+        {400, "", "is empty"},
+        {401, nullptr, "is missing"},
+        {401, "", "is empty"},
+        {401, "..", climbs},
+        {401, "Quorvant\\Selvaran", "holds a backslash or slash"},
+        {404, "..\\users\\player", climbs},
+        {404, "...", climbs},
+        {404, "D:Games", "names a drive"},
+        {404, "/home", "is an absolute path"},
+        {404, nullptr, "is missing"},
+        {407, "..\\..\\Setup.exe", climbs},
+        {407, "Z:\\tmp\\Setup.exe", "names a drive"},
+        {407, nullptr, "is missing"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.id) + " = " + (c.text ? c.text : "(none)");
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+        testmedia::Distribution media = testmedia::Demo({"ENG"});
+        media.archive["Data.txt"] = WithSetting(testmedia::DataFile(), c.id, c.text);
+        const ProgramRun run = testsupport::RunProgram({Install(media)}, Environment());
+
+        const std::string shown = c.text && *c.text ? std::string("reads \"") + c.text + "\" and " : "";
+        const std::string box = "[Fatal error] The installer data is faulty: string " + std::to_string(c.id) + " (" +
+                                uses.at(c.id) + ") " + shown + c.reason + ".";
+        EXPECT_EQ(Boxes(run.err), std::vector<std::string>{box}) << what << "\n" << run.err;
+        EXPECT_EQ(run.exitCode, 255) << what;
+        EXPECT_EQ(testmedia::TempFolderEntries(prefix_), std::vector<std::string>{}) << what;
+        std::error_code error;
+        EXPECT_FALSE(fs::exists(prefix_ + "/drive_c/Program Files/Selvaran", error)) << what;
+        const std::string hive = fs::exists(prefix_ + "/system.reg") ? testsupport::ReadFile(prefix_ + "/system.reg") : "";
+        EXPECT_EQ(hive.find("Selvaran"), std::string::npos) << what;
     }
 }
 
