@@ -72,6 +72,7 @@ int INST_WriteRecords() {
     if (const SysHandle key = RegCreate(uninstallKey.c_str())) {
         RegSetString(key, "DisplayName", description);
         RegSetString(key, "UninstallString", U.c_str());
+        RegSetString(key, "InstallLocation", D.c_str());  // the folder a later removal deletes
         RegClose(key);
     }
 

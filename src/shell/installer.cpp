@@ -22,6 +22,7 @@ namespace {
 constexpr char kLanguageFolder[] = "Languages";
 constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr char kUninstallValue[] = "UninstallString";
+constexpr char kInstallLocationValue[] = "InstallLocation";
 constexpr char kSmallFont[] = "tahoma08.fnt";
 constexpr char kLargeFont[] = "tahoma15.fnt";
 
@@ -85,10 +86,12 @@ int32_t iMountSetupArchive() {
     return BF_AddArchive(g_Installer.tempSetupArchive, 0);
 }
 
-// An installation is found through its uninstall entry: the game program lies beside the registered uninstaller.
+// An installation is found through its uninstall entry. Its folder is the one the entry records, else the
+// registered uninstaller's; the game program lies there.
 void iFindInstallation() {
     g_Installer.setupMode = INST_MODE_INSTALL;
     g_Installer.installed = 0;
+    g_Installer.installFolder[0] = 0;
     char key[INST_PATH_SIZE];
     StrFormatN(key, sizeof key, "%s%s", kUninstallKey, ML_GetString(STR_UNINSTALL_NAME));
     const SysHandle entry = RegOpen(key);
@@ -100,6 +103,13 @@ void iFindInstallation() {
         for (int32_t i = 0; path[i]; ++i)
             if (path[i] == '\\') cut = i + 1;
         path[cut] = 0;  // the uninstaller's folder with its backslash, or nothing when it names no folder
+        char location[INST_PATH_SIZE] = {};
+        if (RegQuery(entry, kInstallLocationValue, location, INST_PATH_SIZE - 1) == SYS_OK && location[0]) {
+            location[INST_PATH_SIZE - 2] = 0;
+            const int32_t length = StrLength(location);
+            StrFormatN(path, INST_PATH_SIZE, "%s%s", location, location[length - 1] == '\\' ? "" : "\\");
+        }
+        StrFormatN(g_Installer.installFolder, INST_PATH_SIZE, "%s", path);
         StrFormatN(g_Installer.gameProgramPath, INST_PATH_SIZE, "%s%s", path, ML_GetString(STR_GAME_PROGRAM));
         g_Installer.installed = 1;
         g_Installer.setupMode = INST_MODE_MAINTENANCE;

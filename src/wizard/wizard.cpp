@@ -464,6 +464,7 @@ int INST_CheckSpace() {
     }
     INST_ShowPage(INST_PAGE_SHORTCUTS);
     iInFolder(g_Installer.gameProgramPath, g_Wizard.destinationFolder, ML_GetString(STR_GAME_PROGRAM));
+    iInFolder(g_Installer.installFolder, g_Wizard.destinationFolder, "");
     return 1;
 }
 

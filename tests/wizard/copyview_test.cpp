@@ -98,6 +98,7 @@ class CopyViewTest : public BodyTest {
         destination = "C:\\Games\\" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
         StrCopy(g_Wizard.destinationFolder, destination.c_str());
         StrFormatN(g_Installer.gameProgramPath, INST_PATH_SIZE, "%s\\selvaran.exe", destination.c_str());
+        StrFormatN(g_Installer.installFolder, INST_PATH_SIZE, "%s\\", destination.c_str());
         g_Wizard.desktopShortcut = 1;
         g_Wizard.programGroup = 1;
         destinationHost = Host(destination);

@@ -405,25 +405,32 @@ TEST_F(Wizard, TheSpaceCheckKeepsADestinationWithoutRoom) {
     Next();
     EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_SHORTCUTS);
     EXPECT_EQ(std::string(g_Installer.gameProgramPath), DefaultFolder() + "\\Selvaran.exe");
+    EXPECT_EQ(std::string(g_Installer.installFolder), DefaultFolder() + "\\");
 }
 
+// A required space that is no number needs none; a disk count that is not a positive number never gets this far.
 TEST_F(Wizard, ReadsTheRequiredSpaceAndTheDiskCountSoberly) {
     struct Case {
         const char* space;
         const char* disks;
+        bool starts;
         uint32_t requiredSpace;
         int32_t diskCount;
     };
     const Case cases[] = {
-        {"650", "3", 650, 3}, {"", "", 0, 1}, {"lots", "two", 0, 1}, {"-5", "0", 0, 1}, {"0", "-2", 0, 1},
+        {"650", "3", true, 650, 3}, {"", "1", true, 0, 1},     {"lots", "2", true, 0, 2},
+        {"-5", "1", true, 0, 1},    {"0", "", false, 0, 0},    {"0", "two", false, 0, 0},
+        {"0", "0", false, 0, 0},    {"0", "-2", false, 0, 0},
     };
     for (const Case& c : cases) {
         SetUp();
         settings[308] = c.space;
         settings[309] = c.disks;
-        ASSERT_TRUE(Start());
-        EXPECT_EQ(g_Wizard.requiredSpace, c.requiredSpace) << c.space;
-        EXPECT_EQ(g_Wizard.diskCount, c.diskCount) << c.disks;
+        ASSERT_EQ(Start(), c.starts) << c.disks;
+        if (c.starts) {
+            EXPECT_EQ(g_Wizard.requiredSpace, c.requiredSpace) << c.space;
+            EXPECT_EQ(g_Wizard.diskCount, c.diskCount) << c.disks;
+        }
         TearDown();
     }
 }
