@@ -75,13 +75,36 @@ int iInitFailed() {
     return 0;
 }
 
+// True when the temporary folder has less free space than the file `source` takes: why a copy there failed.
+bool iTempFolderTooFull(const char* source) {
+    const plat::Handle file = plat::FileOpen(source, plat::OpenMode::Read);
+    if (file == plat::kNoHandle) return false;
+    const int64_t size = plat::FileSize(file);
+    plat::FileClose(file);
+    uint64_t freeBytes = 0, totalBytes = 0;
+    return size > 0 &&
+           plat::DiskFreeSpace(plat::SpecialFolder(plat::Folder::Temp).c_str(), &freeBytes, &totalBytes) &&
+           freeBytes < static_cast<uint64_t>(size);
+}
+
 // Copies "setup.cbf" of the source folder to the temporary folder, registers the copy for deletion and mounts it.
-// 0 when it is mounted, else the mount's answer (or a failure code when no copy could be made).
-int32_t iMountSetupArchive() {
+// 0 when it is mounted, else the mount's answer (or a failure code when no copy could be made, with its message
+// shown when the temporary folder is too full for it).
+int32_t iMountSetupArchive(int* messageShown) {
     char source[INST_PATH_SIZE];
     StrFormatN(source, sizeof source, "%s%s", g_App.sourceFolder, INST_SETUP_ARCHIVE);
     g_Installer.tempSetupArchive[0] = 0;
-    if (!CopyToTemp(source, g_Installer.tempSetupArchive)) return BF_ERR_OPEN;
+    if (!CopyToTemp(source, g_Installer.tempSetupArchive)) {
+        if (iTempFolderTooFull(source)) {
+            char text[2 * INST_PATH_SIZE];
+            StrFormatN(text, sizeof text,
+                       "The temporary folder %s is full: there is no room for a copy of the installer data file (%s).",
+                       plat::SpecialFolder(plat::Folder::Temp).c_str(), INST_SETUP_ARCHIVE);
+            iMessage(text, "Fatal error");
+            *messageShown = 1;
+        }
+        return BF_ERR_OPEN;
+    }
     AddDeleteOnExit(g_Installer.tempSetupArchive);
     return BF_AddArchive(g_Installer.tempSetupArchive, 0);
 }
@@ -199,10 +222,13 @@ int INST_Init(void* instance) {
     }
 
     g_Installer.deleteOnExit = DeleteOnExitCreate();
-    if (iMountSetupArchive() != BF_OK) {
-        char text[INST_PATH_SIZE];
-        StrFormatN(text, sizeof text, "Cannot load installer data file (%s)", INST_SETUP_ARCHIVE);
-        iMessage(text, "Fatal error");
+    int messageShown = 0;
+    if (iMountSetupArchive(&messageShown) != BF_OK) {
+        if (!messageShown) {
+            char text[INST_PATH_SIZE];
+            StrFormatN(text, sizeof text, "Cannot load installer data file (%s)", INST_SETUP_ARCHIVE);
+            iMessage(text, "Fatal error");
+        }
         iDestroyDeleteOnExit();
         BF_Exit();
         SysExit();

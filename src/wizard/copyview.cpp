@@ -15,8 +15,12 @@
 #include "strings/stringids.h"
 #include "strings/strings.h"
 #include "wizard/bodyparts.h"
+#include "wizard/wizard.h"
 
 namespace {
+
+// The message of a damaged disk for media whose texts lack it.
+constexpr char kDiskDamagedEnglish[] = "Disk %d is damaged and cannot be read:";
 
 // The views that exist, newest last: a disk request answered after its view went finds it gone, and
 // INST_CancelCopy finds the page's view. Main thread only.
@@ -114,8 +118,18 @@ void c_INST_CopyView::iStartDisk() {
     if (m_Over || m_Worker || g_CopyAbort.load()) return;
     char archive[INST_PATH_SIZE];
     StrFormatN(archive, sizeof archive, "%s%s%02u.%s", g_App.sourceFolder, "disk", m_Disk, "cbf");
-    if (BF_AddArchive(archive, 0) != BF_OK) {
-        iShowDiskRequest();
+    const int32_t mounted = BF_AddArchive(archive, 0);
+    if (mounted == BF_ERR_OPEN) {
+        iShowDiskRequest(ML_GetString(STR_DiskRequest(int32_t(m_Disk))));
+        return;
+    }
+    if (mounted != BF_OK) {
+        // The archive is there but cannot be read: asking for the disk would not say what is wrong.
+        char first[INST_PATH_SIZE];
+        INST_FormatNumber(first, sizeof first, ML_GetTextOr(STR_DISK_DAMAGED, kDiskDamagedEnglish), m_Disk);
+        char text[2 * INST_PATH_SIZE + 2];
+        StrFormatN(text, sizeof text, "%s\n%s", first, archive);
+        iShowDiskRequest(text);
         return;
     }
     char folder[INST_PATH_SIZE];
@@ -145,12 +159,11 @@ void c_INST_CopyView::iStartDisk() {
     EventWait(m_ProgressEvent, SYS_INFINITE);
 }
 
-void c_INST_CopyView::iShowDiskRequest() {
+void c_INST_CopyView::iShowDiskRequest(const char* text) {
     c_GUIB_Object* root = GetRoot();
     c_GUIB_MessageBox* box = nullptr;
     if (root) {
-        box = MessageBox(root, ML_GetString(STR_DISK_REQUEST_TITLE), ML_GetString(STR_DISK_COUNT + int32_t(m_Disk)),
-                         GUIB_MB_OK | GUIB_MB_CANCEL, nullptr);
+        box = MessageBox(root, ML_GetString(STR_DISK_REQUEST_TITLE), text, GUIB_MB_OK | GUIB_MB_CANCEL, nullptr);
         root->Release();
     }
     if (!box) {

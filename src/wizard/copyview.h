@@ -62,7 +62,8 @@ class c_INST_CopyView : public c_GUIB_Panel {
   private:
     // Mounts disk m_Disk, lists it and starts the worker on it; asks for the disk when its archive is missing.
     void iStartDisk();
-    void iShowDiskRequest();
+    // Asks for the disk again (OK tries it once more, Cancel stops the copy), with `text` as the question.
+    void iShowDiskRequest(const char* text);
     void iTick();
     // Waits for the worker to end (without time-out) and forgets it.
     void iJoinWorker();

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::ProgramRun;
+using testsupport::RunProgram;
 
 // The message boxes a run showed, as the program writes them to standard error: "[caption] text".
 std::vector<std::string> Boxes(const std::string& err) {
@@ -158,6 +159,34 @@ TEST_F(StartUpProgram, EachStartUpFailureShowsItsBoxesAndLeavesNothingBehind) {
         EXPECT_EQ(run.exitCode, c.starts ? 0 : 255) << c.what << "\n" << run.err;
         EXPECT_EQ(testmedia::TempFolderEntries(prefix_), std::vector<std::string>{}) << c.what;
     }
+}
+
+// A temporary folder too full for the copy of the setup archive (here a small file system of its own) says so, and
+// the part of the copy that was written goes.
+TEST_F(StartUpProgram, ATemporaryFolderTooFullForTheSetupArchiveSaysSoAndKeepsNoPart) {
+    if (!testsupport::OnPath("unshare") || RunProgram({"unshare", "-rm", "true"}, {}).exitCode != 0)
+        GTEST_SKIP() << "no mount namespace for a small temporary folder";
+    const std::string program = Install(testmedia::Demo({"ENG"}));
+    ASSERT_TRUE(RunProgram({program}, Environment(), 1500).stillRunning);  // makes the prefix and its folders
+    std::string user;
+    for (const auto& entry : fs::directory_iterator(prefix_ + "/drive_c/users"))
+        if (fs::is_directory(entry.path() / "Temp")) user = entry.path().filename().string();
+    ASSERT_FALSE(user.empty());
+    const std::string temp = prefix_ + "/drive_c/users/" + user + "/Temp";
+    ASSERT_GT(fs::file_size(folder_ + "/media/setup.cbf"), 32u * 1024u);
+
+    // Inside the namespace: a 32 KB folder over Temp, the setup, then what the folder holds afterwards.
+    const ProgramRun run = RunProgram(
+        {"unshare", "-rm", "sh", "-c",
+         "mount -t tmpfs -o size=32k tmpfs \"$0\" || exit 99; \"$1\"; status=$?; ls -A \"$0\"; exit $status", temp,
+         program},
+        Environment());
+    EXPECT_EQ(Boxes(run.err), std::vector<std::string>{"[Fatal error] The temporary folder C:\\users\\" + user +
+                                                       "\\Temp is full: there is no room for a copy of the installer "
+                                                       "data file (setup.cbf)."})
+        << run.err;
+    EXPECT_EQ(run.exitCode, 255) << run.err;
+    EXPECT_EQ(run.out, "");
 }
 
 // The data file with the text of one string changed, or the string left out when `text` is null.

@@ -408,6 +408,23 @@ TEST_F(Wizard, TheSpaceCheckKeepsADestinationWithoutRoom) {
     EXPECT_EQ(std::string(g_Installer.installFolder), DefaultFolder() + "\\");
 }
 
+// An installation path too long for the files the setup puts into it says so, instead of asking for free space.
+TEST_F(Wizard, TheSpaceCheckNamesAPathThatIsTooLong) {
+    const std::pair<int32_t, std::string> cases[] = {{404, std::string(300, 'x')}, {400, std::string(240, 'g') + ".exe"}};
+    for (const auto& [id, text] : cases) {
+        SCOPED_TRACE(id);
+        SetUp();
+        settings[id] = text;
+        ASSERT_TRUE(Start());
+        INST_ShowPage(INST_PAGE_DESTINATION);
+        Next();
+        EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_DESTINATION);
+        EXPECT_EQ(OpenBoxes(), std::vector<std::string>{Text(58)});
+        EXPECT_STREQ(g_Installer.gameProgramPath, "");
+        TearDown();
+    }
+}
+
 // A required space that is no number needs none; a disk count that is not a positive number never gets this far.
 TEST_F(Wizard, ReadsTheRequiredSpaceAndTheDiskCountSoberly) {
     struct Case {
