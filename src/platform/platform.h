@@ -227,6 +227,10 @@ Answer MessageBox(const char* text, const char* caption, Buttons buttons);
 // Tests install an answerer in-process; null restores the normal behaviour.
 using MessageBoxAnswerer = Answer (*)(const char* text, const char* caption, Buttons buttons);
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
+// Where a display is there but the system cannot show its box there, the program's own box stands in: true with
+// the person's answer, false when it cannot be shown either. Null: no stand-in.
+using MessageBoxFallback = bool (*)(const char* text, const char* caption, Buttons buttons, Answer* answer);
+void SetMessageBoxFallback(MessageBoxFallback fallback);
 
 // The main loop's idle wait: returns when input arrives or after at most `milliseconds`.
 void WaitForInput(uint32_t milliseconds);

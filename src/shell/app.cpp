@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/installer.h"
+#include "shell/ownbox.h"
 #include "system/system.h"
 #include "wizard/wizard.h"
 
@@ -142,6 +143,7 @@ void APP_ParseCommandLine(const char* commandLine) {
 }
 
 int APP_Main(int, char**) {
+    APP_InstallOwnMessageBox();
     // Taken in one step: of two setups starting at once, exactly one gets the lock and the other ends here.
     bool heldElsewhere = false;
     g_App.instanceLock = plat::InstanceLockCreate(kInstanceLockName, &heldElsewhere);

@@ -343,6 +343,29 @@ int RowY(int row) {
     return 32 + 1 + row * 15 + 7;
 }
 
+// Where the system's box cannot be shown (it needs zenity here), a start-up error still reaches the player: the
+// program draws the box itself in a window of its own, waits for the answer, and OK ends the run.
+TEST_F(StartUpOnScreen, AStartUpErrorIsShownInTheProgramsOwnBoxAndOkEndsTheRun) {
+    if (testsupport::OnPath("zenity")) GTEST_SKIP() << "zenity is installed: the system's box is shown";
+    testmedia::Distribution media = testmedia::Demo({"ENG"});
+    media.archive["Data.txt"] = WithSetting(testmedia::DataFile(), 401, nullptr);
+    child_ = testsupport::Spawn({Install(media)}, {"WINEPREFIX=" + prefix_, "SDL_VIDEODRIVER=x11",
+                                                   "DISPLAY=" + display_->Name()});
+    ASSERT_GT(child_.pid, 0) << child_.startError;
+    const std::string window = WaitForWindow("Fatal error");
+    ASSERT_FALSE(window.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(testsupport::IsRunning(child_));  // it waits for the answer
+    testsupport::Capture({"import", "-window", window, testsupport::ScratchRoot() + "/own-message-box.png"});
+    const std::map<std::string, int> geometry = Geometry(window);
+    Click(window, geometry.at("WIDTH") / 2, geometry.at("HEIGHT") - 17);  // OK, centred at the foot
+    const ProgramRun run = WaitForEnd();
+    EXPECT_FALSE(run.stillRunning);
+    EXPECT_EQ(run.exitCode, 255) << run.err;
+    EXPECT_EQ(Boxes(run.err), std::vector<std::string>{"[Fatal error] The installer data is faulty: string 401 (name of "
+                                                       "the uninstall entry and the main link) is missing."});
+}
+
 TEST_F(StartUpOnScreen, WithOneLanguageTheDesktopOpensAtOnceAndSigtermEndsTheRunCleanly) {
     Start(testmedia::Demo({"GER"}));
     const std::string window = WaitForWindow(testmedia::Title("GER"));
