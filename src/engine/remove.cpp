@@ -223,7 +223,8 @@ void INST_Remove(int keepSaves, int keepConfiguration) {
     const uint32_t attributes = plat::GetAttributes(linkPath.c_str());
     const bool linked = linkPath.size() > 3 && attributes != plat::kInvalidAttributes &&
                         (attributes & plat::kAttrReparsePoint) && (attributes & plat::kAttrDirectory);
-    if (linked ? DeleteLinkedInstallation(linkPath, keep, keepCount) : DeleteFolder(folder.c_str(), 1, keep, keepCount) != 0)
+    if (linked ? DeleteLinkedInstallation(linkPath, keep, keepCount)
+               : DeleteFolder(folder.c_str(), 1, keep, keepCount) != 0)
         return;
     if (!plat::IsNtFamily()) return;
     plat::DeleteAtRestart((folder + ML_GetString(STR_UNINSTALLER_FILE)).c_str());

@@ -148,8 +148,8 @@ int APP_Main(int, char**) {
     bool heldElsewhere = false;
     g_App.instanceLock = plat::InstanceLockCreate(kInstanceLockName, &heldElsewhere);
     if (g_App.instanceLock == plat::kNoHandle) {
-        plat::MessageBox(heldElsewhere ? "Program already running" : "Cannot create the setup's instance lock",
-                         "Error", plat::Buttons::Ok);
+        plat::MessageBox(heldElsewhere ? "Program already running" : "Cannot create the setup's instance lock", "Error",
+                         plat::Buttons::Ok);
         return -1;
     }
     APP_InstallCrashFilter();

@@ -82,8 +82,7 @@ bool iTempFolderTooFull(const char* source) {
     const int64_t size = plat::FileSize(file);
     plat::FileClose(file);
     uint64_t freeBytes = 0, totalBytes = 0;
-    return size > 0 &&
-           plat::DiskFreeSpace(plat::SpecialFolder(plat::Folder::Temp).c_str(), &freeBytes, &totalBytes) &&
+    return size > 0 && plat::DiskFreeSpace(plat::SpecialFolder(plat::Folder::Temp).c_str(), &freeBytes, &totalBytes) &&
            freeBytes < static_cast<uint64_t>(size);
 }
 

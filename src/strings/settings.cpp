@@ -76,5 +76,6 @@ void ML_DescribeSettingFault(const MLSettingFault& fault, char* text, int32_t si
     } else {
         memcpy(quoted, value, length + 1);
     }
-    StrFormatN(text, static_cast<size_t>(size), "string %d (%s) reads \"%s\" and %s", fault.id, use, quoted, fault.reason);
+    StrFormatN(text, static_cast<size_t>(size), "string %d (%s) reads \"%s\" and %s", fault.id, use, quoted,
+               fault.reason);
 }

@@ -229,9 +229,10 @@ TEST_F(RemoveTest, SystemFoldersSurviveWhateverTheSpellingOfTheInstallationFolde
     const std::string desktopFile = Host(desktop) + "/../keep.txt";  // beside the desktop, in the user's folder
     testsupport::WriteFile(desktopFile, "keep");
     const std::string profile = plat::FullPath((std::string(desktop) + "\\..\\..\\").c_str());
-    for (const std::string& folder : {std::string("C:\\Program Files\\.\\"), std::string("C:\\Program Files\\Selvaran\\..\\"),
-                                      std::string("c:/program files//"), std::string("C:\\windows\\system32\\..\\"),
-                                      std::string("C:\\users\\"), profile}) {
+    for (const std::string& folder :
+         {std::string("C:\\Program Files\\.\\"), std::string("C:\\Program Files\\Selvaran\\..\\"),
+          std::string("c:/program files//"), std::string("C:\\windows\\system32\\..\\"), std::string("C:\\users\\"),
+          profile}) {
         SCOPED_TRACE(folder);
         StrCopy(g_Installer.installFolder, folder.c_str());
         INST_Remove(0, 0);

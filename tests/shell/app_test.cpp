@@ -126,8 +126,9 @@ TEST_F(WholeProgram, OfTwoSetupsStartingAtOnceOneIsRefused) {
         GTEST_SKIP() << "strace cannot trace here";
     const std::string prefix = "WINEPREFIX=" + testsupport::MakeTempDir() + "/prefix";
     ASSERT_EQ(RunProgram({setupPath}, {prefix}, 1500).exitCode, 0);  // the prefix is made before the race
-    const std::vector<std::string> held = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock",
-                                           "-e", "inject=flock:delay_enter=1500000:when=2", setupPath};
+    const std::vector<std::string> held = {
+        "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:delay_enter=1500000:when=2",
+        setupPath};
     testsupport::Child first = testsupport::Spawn(held, {prefix});
     testsupport::Child second = testsupport::Spawn(held, {prefix});
     const ProgramRun runs[2] = {testsupport::Finish(first, 3000), testsupport::Finish(second, 3000)};

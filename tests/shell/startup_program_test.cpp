@@ -111,8 +111,9 @@ TEST_F(StartUpProgram, EachStartUpFailureShowsItsBoxesAndLeavesNothingBehind) {
          false},
         {"no string 421 and a fallback text that is not a number",
          [](testmedia::Distribution& m) {
-             m.archive["Data.txt"] = "#1000:\n#ENG missing\n#300:\n#ENG Setup\n#400:\n#ENG Game.exe\n#401:\n#ENG Game\n"
-                                     "#404:\n#ENG Game\n#407:\n#ENG Setup.exe\n";
+             m.archive["Data.txt"] =
+                 "#1000:\n#ENG missing\n#300:\n#ENG Setup\n#400:\n#ENG Game.exe\n#401:\n#ENG Game\n"
+                 "#404:\n#ENG Game\n#407:\n#ENG Setup.exe\n";
          },
          "",
          {"[Internal error] Cannot detect main version line (421)"},
@@ -176,11 +177,11 @@ TEST_F(StartUpProgram, ATemporaryFolderTooFullForTheSetupArchiveSaysSoAndKeepsNo
     ASSERT_GT(fs::file_size(folder_ + "/media/setup.cbf"), 32u * 1024u);
 
     // Inside the namespace: a 32 KB folder over Temp, the setup, then what the folder holds afterwards.
-    const ProgramRun run = RunProgram(
-        {"unshare", "-rm", "sh", "-c",
-         "mount -t tmpfs -o size=32k tmpfs \"$0\" || exit 99; \"$1\"; status=$?; ls -A \"$0\"; exit $status", temp,
-         program},
-        Environment());
+    const ProgramRun run =
+        RunProgram({"unshare", "-rm", "sh", "-c",
+                    "mount -t tmpfs -o size=32k tmpfs \"$0\" || exit 99; \"$1\"; status=$?; ls -A \"$0\"; exit $status",
+                    temp, program},
+                   Environment());
     EXPECT_EQ(Boxes(run.err), std::vector<std::string>{"[Fatal error] The temporary folder C:\\users\\" + user +
                                                        "\\Temp is full: there is no room for a copy of the installer "
                                                        "data file (setup.cbf)."})
@@ -252,7 +253,8 @@ TEST_F(StartUpProgram, RefusesMediaWhoseSettingsLeadAstrayAndTouchesNothing) {
         EXPECT_EQ(testmedia::TempFolderEntries(prefix_), std::vector<std::string>{}) << what;
         std::error_code error;
         EXPECT_FALSE(fs::exists(prefix_ + "/drive_c/Program Files/Selvaran", error)) << what;
-        const std::string hive = fs::exists(prefix_ + "/system.reg") ? testsupport::ReadFile(prefix_ + "/system.reg") : "";
+        const std::string hive =
+            fs::exists(prefix_ + "/system.reg") ? testsupport::ReadFile(prefix_ + "/system.reg") : "";
         EXPECT_EQ(hive.find("Selvaran"), std::string::npos) << what;
     }
 }
@@ -349,8 +351,8 @@ TEST_F(StartUpOnScreen, AStartUpErrorIsShownInTheProgramsOwnBoxAndOkEndsTheRun) 
     if (testsupport::OnPath("zenity")) GTEST_SKIP() << "zenity is installed: the system's box is shown";
     testmedia::Distribution media = testmedia::Demo({"ENG"});
     media.archive["Data.txt"] = WithSetting(testmedia::DataFile(), 401, nullptr);
-    child_ = testsupport::Spawn({Install(media)}, {"WINEPREFIX=" + prefix_, "SDL_VIDEODRIVER=x11",
-                                                   "DISPLAY=" + display_->Name()});
+    child_ = testsupport::Spawn({Install(media)},
+                                {"WINEPREFIX=" + prefix_, "SDL_VIDEODRIVER=x11", "DISPLAY=" + display_->Name()});
     ASSERT_GT(child_.pid, 0) << child_.startError;
     const std::string window = WaitForWindow("Fatal error");
     ASSERT_FALSE(window.empty());
@@ -362,8 +364,9 @@ TEST_F(StartUpOnScreen, AStartUpErrorIsShownInTheProgramsOwnBoxAndOkEndsTheRun) 
     const ProgramRun run = WaitForEnd();
     EXPECT_FALSE(run.stillRunning);
     EXPECT_EQ(run.exitCode, 255) << run.err;
-    EXPECT_EQ(Boxes(run.err), std::vector<std::string>{"[Fatal error] The installer data is faulty: string 401 (name of "
-                                                       "the uninstall entry and the main link) is missing."});
+    EXPECT_EQ(Boxes(run.err),
+              std::vector<std::string>{"[Fatal error] The installer data is faulty: string 401 (name of "
+                                       "the uninstall entry and the main link) is missing."});
 }
 
 TEST_F(StartUpOnScreen, WithOneLanguageTheDesktopOpensAtOnceAndSigtermEndsTheRunCleanly) {

@@ -14,14 +14,14 @@
 #include "guib/labels.h"
 #include "guib/manager.h"
 #include "guib/masterwindow.h"
+#include "guib/widgets/button.h"
 #include "platform/window.h"
 #include "shell/app.h"
 #include "shell/installer.h"
-#include "guib/widgets/button.h"
-#include "wizard/wizard.h"
 #include "shell/media/testmedia.h"
 #include "strings/strings.h"
 #include "support/testsupport.h"
+#include "wizard/wizard.h"
 
 namespace fs = std::filesystem;
 

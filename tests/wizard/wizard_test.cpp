@@ -410,7 +410,8 @@ TEST_F(Wizard, TheSpaceCheckKeepsADestinationWithoutRoom) {
 
 // An installation path too long for the files the setup puts into it says so, instead of asking for free space.
 TEST_F(Wizard, TheSpaceCheckNamesAPathThatIsTooLong) {
-    const std::pair<int32_t, std::string> cases[] = {{404, std::string(300, 'x')}, {400, std::string(240, 'g') + ".exe"}};
+    const std::pair<int32_t, std::string> cases[] = {{404, std::string(300, 'x')},
+                                                     {400, std::string(240, 'g') + ".exe"}};
     for (const auto& [id, text] : cases) {
         SCOPED_TRACE(id);
         SetUp();
@@ -435,9 +436,8 @@ TEST_F(Wizard, ReadsTheRequiredSpaceAndTheDiskCountSoberly) {
         int32_t diskCount;
     };
     const Case cases[] = {
-        {"650", "3", true, 650, 3}, {"", "1", true, 0, 1},     {"lots", "2", true, 0, 2},
-        {"-5", "1", true, 0, 1},    {"0", "", false, 0, 0},    {"0", "two", false, 0, 0},
-        {"0", "0", false, 0, 0},    {"0", "-2", false, 0, 0},
+        {"650", "3", true, 650, 3}, {"", "1", true, 0, 1},     {"lots", "2", true, 0, 2}, {"-5", "1", true, 0, 1},
+        {"0", "", false, 0, 0},     {"0", "two", false, 0, 0}, {"0", "0", false, 0, 0},   {"0", "-2", false, 0, 0},
     };
     for (const Case& c : cases) {
         SetUp();
