@@ -160,7 +160,8 @@ TEST_F(RemoveTest, RemovesTheInstalledFolderNeverOneTheGameProgramsNameLeadsTo) 
         Install();
         std::string climbing = game;
         const size_t player = climbing.find("PLAYER");
-        if (player != std::string::npos) climbing.replace(player, 6, fs::path(Host(desktop)).parent_path().filename());
+        if (player != std::string::npos)
+            climbing.replace(player, 6, fs::path(Host(desktop)).parent_path().filename().string());
         StrCopy(g_Installer.gameProgramPath, climbing.c_str());
 
         INST_Remove(0, 0);
