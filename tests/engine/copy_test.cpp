@@ -163,6 +163,30 @@ TEST_F(CopyTest, DestinationLeavingTheFolderFailsTheCopy) {
     }
 }
 
+#ifndef _WIN32  // (links are made with the Linux host's calls)
+// Links in the game folder named like payload files, one to a file outside the prefix and one leading nowhere: the
+// copy puts the game's files in their place and never writes through them.
+TEST_F(CopyTest, LinksNamedLikePayloadFilesAreReplacedNotWrittenThrough) {
+    const std::string outside = testsupport::MakeTempDir();
+    testsupport::WriteFile(outside + "/bashrc", "the player's own file");
+    testsupport::WriteFile(media_ + "/Disk01/Game.EXE", "game");
+    testsupport::WriteFile(media_ + "/Disk01/Data/Map.DAT", "map");
+    const std::string folder = Host("C:\\Games\\Linked");
+    fs::create_directories(folder + "/data");
+    fs::create_symlink(outside + "/bashrc", folder + "/game.exe");
+    fs::create_symlink(outside + "/not yet", folder + "/data/map.dat");
+    KeyedList* list = nullptr;
+    ASSERT_EQ(BuildFileList("Disk01", &list, nullptr), 1);
+    const WorkerRun run = RunWorker(list, "C:\\Games\\Linked");
+    EXPECT_EQ(run.status, COPY_STATUS_FINISHED);
+    EXPECT_EQ(testsupport::ReadFile(outside + "/bashrc"), "the player's own file");
+    EXPECT_FALSE(fs::exists(outside + "/not yet"));
+    EXPECT_FALSE(fs::is_symlink(folder + "/game.exe"));
+    EXPECT_EQ(testsupport::ReadFile(folder + "/game.exe"), "game");
+    EXPECT_EQ(testsupport::ReadFile(folder + "/data/map.dat"), "map");
+}
+#endif
+
 // The user cancels while a large file is being copied: the worker finishes the block in hand, leaves the status
 // at copying and the file partly written, and does not start the next file.
 TEST_F(CopyTest, AbortMidCopyLeavesStatusOneAndStopsAfterTheCurrentBlock) {
