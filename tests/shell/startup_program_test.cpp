@@ -243,7 +243,8 @@ TEST_F(StartUpProgram, RefusesMediaWhoseSettingsLeadAstrayAndTouchesNothing) {
         prefix_ = folder_ + "/prefix";
         testmedia::Distribution media = testmedia::Demo({"ENG"});
         media.archive["Data.txt"] = WithSetting(testmedia::DataFile(), c.id, c.text);
-        const ProgramRun run = testsupport::RunProgram({Install(media)}, Environment());
+        const ProgramRun run = testsupport::RunProgram({Install(media)}, Environment(), 5000);
+        EXPECT_FALSE(run.stillRunning) << what;
 
         const std::string shown = c.text && *c.text ? std::string("reads \"") + c.text + "\" and " : "";
         const std::string box = "[Fatal error] The installer data is faulty: string " + std::to_string(c.id) + " (" +
