@@ -150,25 +150,23 @@ TEST_F(RemoveTest, KeepsSavedGamesAndConfigurationOnlyWhenAsked) {
 // Removal deletes the folder the installation made, whatever the game program's name makes of its path: a name
 // that climbs out of the folder leaves the user's own folders alone, one in a subfolder still removes the game.
 TEST_F(RemoveTest, RemovesTheInstalledFolderNeverOneTheGameProgramsNameLeadsTo) {
-    char desktop[INST_PATH_SIZE];
-    ASSERT_TRUE(DesktopLinkPath("x", desktop));
-    const std::string profile = Host(desktop) + "/..";
-    testsupport::WriteFile(profile + "/Documents/letter.txt", "mine");
-    for (const char* game : {"C:\\Program Files\\Selvaran\\..\\..\\users\\PLAYER\\Selvaran.exe",
-                             "C:\\Program Files\\Selvaran\\Bin\\Selvaran.exe"}) {
+    std::string profile = plat::SpecialFolder(plat::Folder::Desktop);  // C:\\users\\<user>\\Desktop
+    while (!profile.empty() && profile.back() == '\\') profile.pop_back();
+    profile.erase(profile.find_last_of('\\'));
+    const std::string user = profile.substr(profile.find_last_of('\\') + 1);
+    const std::string letter = Host(profile + "\\Saved Letters") + "/letter.txt";
+    testsupport::WriteFile(letter, "mine");
+    for (const std::string& game : {"C:\\Program Files\\Selvaran\\..\\..\\users\\" + user + "\\Selvaran.exe",
+                                    std::string("C:\\Program Files\\Selvaran\\Bin\\Selvaran.exe")}) {
         SCOPED_TRACE(game);
         Install();
-        std::string climbing = game;
-        const size_t player = climbing.find("PLAYER");
-        if (player != std::string::npos)
-            climbing.replace(player, 6, fs::path(Host(desktop)).parent_path().filename().string());
-        StrCopy(g_Installer.gameProgramPath, climbing.c_str());
+        StrCopy(g_Installer.gameProgramPath, game.c_str());
 
         INST_Remove(0, 0);
 
         EXPECT_FALSE(fs::exists(Host(kF)));
-        EXPECT_EQ(testsupport::ReadFile(profile + "/Documents/letter.txt"), "mine");
-        EXPECT_TRUE(fs::exists(Host(desktop)));
+        EXPECT_EQ(testsupport::ReadFile(letter), "mine");
+        EXPECT_TRUE(fs::exists(Host(plat::SpecialFolder(plat::Folder::Desktop))));
         RegDeleteTree(kProductKey);
     }
 }
