@@ -1,6 +1,11 @@
 // Copy lists and the copy worker: lower-case destination trees from plain folders and archives, block
 // boundaries, failures, cancelling and empty lists; temporary copies and programs run from the archive.
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -254,9 +259,12 @@ TEST_F(CopyTest, WriteFailureEndsTheCopyWithStatusThree) {
 #ifndef _WIN32  // (the Linux host's full device stands for a full disk)
         {"disk full", "C:\\Games\\Full",
          [](const std::string& folder) {
+             // No file of this process may grow: every write fails as on a full disk (the file is created,
+             // never written through a link, so the host's full device cannot stand in).
              fs::create_directories(folder + "/sub");
-             fs::remove(folder + "/sub/big.dat");
-             fs::create_symlink("/dev/full", folder + "/sub/big.dat");
+             signal(SIGXFSZ, SIG_IGN);
+             const rlimit none{0, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &none);
          }},
 #endif
     };
@@ -279,6 +287,10 @@ TEST_F(CopyTest, WriteFailureEndsTheCopyWithStatusThree) {
         for (int i = 0; i < 1000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(ended.load()) << "the worker hangs after a failed write";
         copy.join();
+#ifndef _WIN32
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+#endif
         EXPECT_EQ(run.status, COPY_STATUS_FAILED);
         EXPECT_EQ(run.currentName, "sub\\big.dat");
         EXPECT_EQ(run.totalDone, 0u);
