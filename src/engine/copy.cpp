@@ -622,7 +622,10 @@ int CopyToTemp(const char* source, char* pathOut) {
     if (path.back() != '\\') path += '\\';
     path += name;
     if (path.size() >= static_cast<size_t>(INST_PATH_SIZE)) return 0;
-    if (!CopyOut(path.c_str(), source)) return 0;
+    if (!CopyOut(path.c_str(), source)) {
+        FileDelete(path.c_str());  // a copy cut short (a full folder) is no copy
+        return 0;
+    }
     memcpy(pathOut, path.c_str(), path.size() + 1);
     return 1;
 }

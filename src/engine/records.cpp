@@ -127,6 +127,8 @@ int INST_WriteRecords(CopyFailure* failure) {
     if (entry) {
         steps.Check(RegSetString(entry, "DisplayName", description) == SYS_OK, keyName(uninstallKey));
         steps.Check(RegSetString(entry, "UninstallString", U.c_str()) == SYS_OK, keyName(uninstallKey));
+        // The folder a later removal deletes.
+        steps.Check(RegSetString(entry, "InstallLocation", D.c_str()) == SYS_OK, keyName(uninstallKey));
         RegClose(entry);
     }
 

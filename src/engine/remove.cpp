@@ -35,16 +35,12 @@ bool RemoveLink(const std::string& path, uint32_t attributes) {
     return plat::FileDelete(path.c_str()) != plat::Result::Failed;
 }
 
-// Deletes the folder `path` (no trailing backslash) with everything below it, except the direct subfolders named
-// in the keep list. Symbolic links are removed themselves and never entered.
-bool DeleteTree(const std::string& path, bool clearReadOnly, const char* const* keep, int keepCount) {
+bool DeleteTree(const std::string& path, bool clearReadOnly, const char* const* keep, int keepCount);
+
+// Deletes everything below the folder `path` (no trailing backslash), except the direct subfolders named in the
+// keep list. Symbolic links are removed themselves and never entered.
+bool DeleteContents(const std::string& path, const char* const* keep, int keepCount, bool clearReadOnly) {
     bool ok = true;
-    if (clearReadOnly) {
-        const uint32_t attributes = plat::GetAttributes(path.c_str());
-        if (attributes != plat::kInvalidAttributes && (attributes & plat::kAttrReadOnly) &&
-            !plat::SetAttributes(path.c_str(), attributes & ~plat::kAttrReadOnly))
-            ok = false;
-    }
     // The entries are gathered before anything is deleted, so the search never runs over a changing folder.
     std::vector<plat::FindData> entries;
     const std::string pattern = path + "\\*.*";
@@ -78,6 +74,20 @@ bool DeleteTree(const std::string& path, bool clearReadOnly, const char* const* 
             ok = false;
         }
     }
+    return ok;
+}
+
+// Deletes the folder `path` (no trailing backslash) with everything below it, except the direct subfolders named
+// in the keep list. Symbolic links are removed themselves and never entered.
+bool DeleteTree(const std::string& path, bool clearReadOnly, const char* const* keep, int keepCount) {
+    bool ok = true;
+    if (clearReadOnly) {
+        const uint32_t attributes = plat::GetAttributes(path.c_str());
+        if (attributes != plat::kInvalidAttributes && (attributes & plat::kAttrReadOnly) &&
+            !plat::SetAttributes(path.c_str(), attributes & ~plat::kAttrReadOnly))
+            ok = false;
+    }
+    if (!DeleteContents(path, keep, keepCount, clearReadOnly)) ok = false;
     return plat::FolderRemove(path.c_str()) && ok;
 }
 
@@ -101,16 +111,36 @@ std::string WithoutTrailingBackslash(std::string path) {
     return path;
 }
 
-// True when the folder is one of the system's own folders, which a removal must never take with it; compared in
-// full form, whatever the spelling of the path.
-bool IsSpecialFolder(const std::string& folder) {
+// True when the folder is one of the system's own folders or holds one (a user's profile holds the desktop), which
+// a removal must never take with it; compared in full form, whatever the spelling of the path.
+bool IsOrHoldsSpecialFolder(const std::string& folder) {
     const std::string wanted = Upper(WithoutTrailingBackslash(plat::FullPath(folder.c_str())));
     for (plat::Folder special : {plat::Folder::Temp, plat::Folder::System, plat::Folder::Windows,
                                  plat::Folder::ProgramFiles, plat::Folder::Desktop, plat::Folder::Programs}) {
-        if (Upper(WithoutTrailingBackslash(plat::FullPath(plat::SpecialFolder(special).c_str()))) == wanted)
-            return true;
+        const std::string path = Upper(WithoutTrailingBackslash(plat::FullPath(plat::SpecialFolder(special).c_str())));
+        if (path == wanted || path.rfind(wanted + "\\", 0) == 0) return true;
     }
     return false;
+}
+
+bool IsEmptyFolder(const std::string& path) {
+    plat::FindData data;
+    const plat::Handle search = plat::FindFirst((path + "\\*.*").c_str(), &data);
+    if (search == plat::kNoHandle) return true;
+    bool empty = true;
+    do {
+        if (data.name != "." && data.name != "..") empty = false;
+    } while (empty && plat::FindNext(search, &data));
+    plat::FindClose(search);
+    return empty;
+}
+
+// The installation folder when it is a link to a folder (the player placed the game elsewhere): the installation
+// wrote its files through the link, so they go, then the link once nothing that was kept is left behind it.
+bool DeleteLinkedInstallation(const std::string& folder, const char* const* keep, int keepCount) {
+    const bool ok = DeleteContents(folder, keep, keepCount, true);
+    if (!IsEmptyFolder(folder)) return false;
+    return RemoveLink(folder, plat::kAttrDirectory | plat::kAttrReparsePoint) && ok;
 }
 
 }  // namespace
@@ -185,12 +215,17 @@ void INST_Remove(int keepSaves, int keepConfiguration) {
 
     if (!keepConfiguration && g_Installer.productKey[0]) RegDeleteTree(g_Installer.productKey);
 
-    // The installation folder is the game program's folder.
-    std::string folder = g_Installer.gameProgramPath;
-    const size_t slash = folder.find_last_of('\\');
-    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
-    if (folder.empty() || IsSpecialFolder(folder)) return;
-    if (DeleteFolder(folder.c_str(), 1, keep, keepCount)) return;
+    // The folder the installation made and recorded; never one composed from the media's settings, which could
+    // lead anywhere.
+    const std::string folder = g_Installer.installFolder;
+    if (folder.empty() || IsOrHoldsSpecialFolder(folder)) return;
+    const std::string linkPath = WithoutTrailingBackslash(plat::FullPath(folder.c_str()));
+    const uint32_t attributes = plat::GetAttributes(linkPath.c_str());
+    const bool linked = linkPath.size() > 3 && attributes != plat::kInvalidAttributes &&
+                        (attributes & plat::kAttrReparsePoint) && (attributes & plat::kAttrDirectory);
+    if (linked ? DeleteLinkedInstallation(linkPath, keep, keepCount)
+               : DeleteFolder(folder.c_str(), 1, keep, keepCount) != 0)
+        return;
     if (!plat::IsNtFamily()) return;
     plat::DeleteAtRestart((folder + ML_GetString(STR_UNINSTALLER_FILE)).c_str());
     plat::DeleteAtRestart((folder + "setup.cbf").c_str());

@@ -69,6 +69,8 @@ struct INST_InstallerState {
     int32_t setupMode;                      // INST_MODE_INSTALL or INST_MODE_MAINTENANCE
     int32_t installed;                      // 1 when the game is installed (found at start-up or just copied)
     char gameProgramPath[INST_PATH_SIZE];   // the game's program file in the installation folder
+    char installFolder[INST_PATH_SIZE];     // the installation folder the copy made and the records name, ending
+                                            // in a backslash; empty when unknown. Removal deletes this folder.
     INST_Language language;                 // the selected language
     char productKey[INST_PATH_SIZE];        // registry key of the product's version information
     int32_t rowHeight;                      // the toolkit's standard line height plus 2: buttons and list rows

@@ -16,6 +16,7 @@ namespace plat {
 namespace {
 
 std::atomic<MessageBoxAnswerer> gAnswerer{nullptr};
+std::atomic<MessageBoxFallback> gFallback{nullptr};
 std::mutex gAnswerMutex;
 size_t gAnswersUsed = 0;  // answers of SETUP_MSGBOX_ANSWERS taken so far by this process
 
@@ -87,15 +88,22 @@ bool ScriptedAnswer(Answer* answer, std::string* word) {
     }
 }
 
-// A box a person answers, on the display when there is one; without a display nobody is asked.
+// A box a person answers, on the display when there is one (the program's own when the system's cannot be shown
+// there); without a display nobody is asked.
 bool AskPerson(const char* text, const char* caption, Buttons buttons, Answer* answer) {
-    return DisplayMessageBox(text, caption, buttons, answer);
+    if (DisplayMessageBox(text, caption, buttons, answer)) return true;
+    const MessageBoxFallback fallback = gFallback.load();
+    return fallback && DisplayAvailable() && fallback(text, caption, buttons, answer);
 }
 
 }  // namespace
 
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) {
     gAnswerer.store(answerer);
+}
+
+void SetMessageBoxFallback(MessageBoxFallback fallback) {
+    gFallback.store(fallback);
 }
 
 Answer MessageBox(const char* text, const char* caption, Buttons buttons) {

@@ -182,7 +182,9 @@ bool RegHiveWasDamaged();
 
 // Single instance: a named lock held for the life of the process (dropped by the system when the process dies).
 bool InstanceLockExists(const char* name);
-Handle InstanceLockCreate(const char* name);  // kNoHandle on failure
+// Creates the lock or opens it and takes it, in one step that only one process can win; kNoHandle on failure,
+// with *heldElsewhere (when given) telling a lock another process holds from a lock that could not be made.
+Handle InstanceLockCreate(const char* name, bool* heldElsewhere = nullptr);
 void InstanceLockClose(Handle lock);
 
 // Files of this process that another start must not take for leftovers: a hold lasts until it is released or the
@@ -249,6 +251,10 @@ Answer MessageBox(const char* text, const char* caption, Buttons buttons);
 // Tests install an answerer in-process; null restores the normal behaviour.
 using MessageBoxAnswerer = Answer (*)(const char* text, const char* caption, Buttons buttons);
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
+// Where a display is there but the system cannot show its box there, the program's own box stands in: true with
+// the person's answer, false when it cannot be shown either. Null: no stand-in.
+using MessageBoxFallback = bool (*)(const char* text, const char* caption, Buttons buttons, Answer* answer);
+void SetMessageBoxFallback(MessageBoxFallback fallback);
 
 // The main loop's idle wait: returns when input arrives or after at most `milliseconds`.
 void WaitForInput(uint32_t milliseconds);

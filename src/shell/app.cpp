@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/installer.h"
+#include "shell/ownbox.h"
 #include "system/system.h"
 #include "wizard/copyview.h"
 #include "wizard/wizard.h"
@@ -143,11 +144,15 @@ void APP_ParseCommandLine(const char* commandLine) {
 }
 
 int APP_Main(int, char**) {
-    if (plat::InstanceLockExists(kInstanceLockName)) {
-        plat::MessageBox("Program already running", "Error", plat::Buttons::Ok);
+    APP_InstallOwnMessageBox();
+    // Taken in one step: of two setups starting at once, exactly one gets the lock and the other ends here.
+    bool heldElsewhere = false;
+    g_App.instanceLock = plat::InstanceLockCreate(kInstanceLockName, &heldElsewhere);
+    if (g_App.instanceLock == plat::kNoHandle) {
+        plat::MessageBox(heldElsewhere ? "Program already running" : "Cannot create the setup's instance lock", "Error",
+                         plat::Buttons::Ok);
         return -1;
     }
-    g_App.instanceLock = plat::InstanceLockCreate(kInstanceLockName);
     // Ctrl-C and termination requests end the run in order from here on (see the end of the main loop).
     plat::WatchQuitSignals();
     APP_InstallCrashFilter();

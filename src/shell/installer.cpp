@@ -15,6 +15,7 @@
 #include "guib/masterwindow.h"
 #include "guib/widgets/skin.h"
 #include "platform/platform.h"
+#include "strings/settings.h"
 #include "strings/stringids.h"
 #include "strings/strings.h"
 #include "wizard/languagedialog.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr char kLanguageFolder[] = "Languages";
 constexpr char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr char kUninstallValue[] = "UninstallString";
+constexpr char kInstallLocationValue[] = "InstallLocation";
 constexpr char kSmallFont[] = "tahoma08.fnt";
 constexpr char kLargeFont[] = "tahoma15.fnt";
 
@@ -89,6 +91,19 @@ void iRemoveStaleTempArchives(const std::string& tempFolder) {
     plat::FindClose(search);
 }
 
+// Media whose settings would lead the setup's writes, records or removal astray are refused with the first fault;
+// 1 when they were.
+int iSettingsRefused() {
+    MLSettingFault faults[ML_MAX_SETTING_FAULTS];
+    if (ML_CheckSettings(faults, ML_MAX_SETTING_FAULTS) == 0) return 0;
+    char fault[INST_PATH_SIZE * 2];
+    ML_DescribeSettingFault(faults[0], fault, sizeof fault);
+    char text[INST_PATH_SIZE * 2 + 64];
+    StrFormatN(text, sizeof text, "The installer data is faulty: %s.", fault);
+    iMessage(text, "Fatal error");
+    return 1;
+}
+
 // Undoes a start that failed once the toolkit and the strings were up.
 int iInitFailed() {
     ML_FreeAll();
@@ -101,9 +116,21 @@ int iInitFailed() {
     return 0;
 }
 
+// True when the temporary folder has less free space than the file `source` takes: why a copy there failed.
+bool iTempFolderTooFull(const char* source) {
+    const plat::Handle file = plat::FileOpen(source, plat::OpenMode::Read);
+    if (file == plat::kNoHandle) return false;
+    const int64_t size = plat::FileSize(file);
+    plat::FileClose(file);
+    uint64_t freeBytes = 0, totalBytes = 0;
+    return size > 0 && plat::DiskFreeSpace(plat::SpecialFolder(plat::Folder::Temp).c_str(), &freeBytes, &totalBytes) &&
+           freeBytes < static_cast<uint64_t>(size);
+}
+
 // Copies "setup.cbf" of the source folder to the temporary folder, registers the copy for deletion and mounts it.
-// 0 when it is mounted, else the mount's answer (or a failure code when no copy could be made).
-int32_t iMountSetupArchive() {
+// 0 when it is mounted, else the mount's answer (or a failure code when no copy could be made, with its message
+// shown when the temporary folder is too full for it).
+int32_t iMountSetupArchive(int* messageShown) {
     char source[INST_PATH_SIZE];
     StrFormatN(source, sizeof source, "%s%s", g_App.sourceFolder, INST_SETUP_ARCHIVE);
     g_Installer.tempSetupArchive[0] = 0;
@@ -118,6 +145,14 @@ int32_t iMountSetupArchive() {
     if (!CopyOut(copy, source)) {
         FileDelete(copy);
         plat::SetQuitCleanupFile(nullptr);
+        if (iTempFolderTooFull(source)) {
+            char text[2 * INST_PATH_SIZE];
+            StrFormatN(text, sizeof text,
+                       "The temporary folder %s is full: there is no room for a copy of the installer data file (%s).",
+                       temp.c_str(), INST_SETUP_ARCHIVE);
+            iMessage(text, "Fatal error");
+            *messageShown = 1;
+        }
         return BF_ERR_OPEN;
     }
     StrFormatN(g_Installer.tempSetupArchive, INST_PATH_SIZE, "%s", copy);
@@ -126,10 +161,12 @@ int32_t iMountSetupArchive() {
     return BF_AddArchive(g_Installer.tempSetupArchive, 0);
 }
 
-// An installation is found through its uninstall entry: the game program lies beside the registered uninstaller.
+// An installation is found through its uninstall entry. Its folder is the one the entry records, else the
+// registered uninstaller's; the game program lies there.
 void iFindInstallation() {
     g_Installer.setupMode = INST_MODE_INSTALL;
     g_Installer.installed = 0;
+    g_Installer.installFolder[0] = 0;
     char key[INST_PATH_SIZE];
     StrFormatN(key, sizeof key, "%s%s", kUninstallKey, ML_GetString(STR_UNINSTALL_NAME));
     const SysHandle entry = RegOpen(key);
@@ -141,6 +178,13 @@ void iFindInstallation() {
         for (int32_t i = 0; path[i]; ++i)
             if (path[i] == '\\') cut = i + 1;
         path[cut] = 0;  // the uninstaller's folder with its backslash, or nothing when it names no folder
+        char location[INST_PATH_SIZE] = {};
+        if (RegQuery(entry, kInstallLocationValue, location, INST_PATH_SIZE - 1) == SYS_OK && location[0]) {
+            location[INST_PATH_SIZE - 2] = 0;
+            const int32_t length = StrLength(location);
+            StrFormatN(path, INST_PATH_SIZE, "%s%s", location, location[length - 1] == '\\' ? "" : "\\");
+        }
+        StrFormatN(g_Installer.installFolder, INST_PATH_SIZE, "%s", path);
         StrFormatN(g_Installer.gameProgramPath, INST_PATH_SIZE, "%s%s", path, ML_GetString(STR_GAME_PROGRAM));
         g_Installer.installed = 1;
         g_Installer.setupMode = INST_MODE_MAINTENANCE;
@@ -242,10 +286,13 @@ int INST_Init(void* instance) {
     }
 
     g_Installer.deleteOnExit = DeleteOnExitCreate();
-    if (iMountSetupArchive() != BF_OK) {
-        char text[INST_PATH_SIZE];
-        StrFormatN(text, sizeof text, "Cannot load installer data file (%s)", INST_SETUP_ARCHIVE);
-        iMessage(text, "Fatal error");
+    int messageShown = 0;
+    if (iMountSetupArchive(&messageShown) != BF_OK) {
+        if (!messageShown) {
+            char text[INST_PATH_SIZE];
+            StrFormatN(text, sizeof text, "Cannot load installer data file (%s)", INST_SETUP_ARCHIVE);
+            iMessage(text, "Fatal error");
+        }
         iDestroyDeleteOnExit();
         BF_Exit();
         SysExit();
@@ -271,6 +318,7 @@ int INST_Init(void* instance) {
     g_Installer.language = INST_Language{};
     // A faulty data file has shown its message; what it lacks shows up as missing strings.
     ML_LoadDatabase("Data.txt", "ENG");
+    if (iSettingsRefused()) return iInitFailed();
     iFindInstallation();
 
     int32_t versionLine = 0;
@@ -291,6 +339,7 @@ int INST_Init(void* instance) {
     char languageFile[INST_PATH_SIZE];
     iLanguageFile(languageFile, g_Installer.language.code, "txt");
     ML_LoadLanguage(languageFile, g_Installer.language.code);
+    if (iSettingsRefused()) return iInitFailed();  // a language file may set them too
     SetLabel(1, ML_GetString(STR_NEXT_OK));
     SetLabel(2, ML_GetString(STR_NEXT_CANCEL_COPY));
     SetLabel(256, ML_GetString(STR_FREE));

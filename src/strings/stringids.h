@@ -60,6 +60,7 @@ enum MLStringKind : uint8_t {
     X(STR_NO_SPACE, 55, ML_KIND_TEXT, "first line of the not-enough-space message") \
     X(STR_NO_SPACE_FORMAT, 56, ML_KIND_FORMAT, "second line of the not-enough-space message") \
     X(STR_FREE, 57, ML_KIND_TEXT, "word after a drive's free megabytes; the toolkit's free") \
+    X(STR_PATH_TOO_LONG, 58, ML_KIND_TEXT, "message of an installation folder whose path is too long") \
     X(STR_SHORTCUTS_TEXT, 60, ML_KIND_TEXT, "shortcut page text") \
     X(STR_SHORTCUTS_DESKTOP, 61, ML_KIND_TEXT, "desktop link option") \
     X(STR_SHORTCUTS_GROUP, 62, ML_KIND_TEXT, "program group option") \
@@ -72,6 +73,7 @@ enum MLStringKind : uint8_t {
     X(STR_COPY_FILE_CAPTION, 110, ML_KIND_TEXT, "caption above the file bar") \
     X(STR_COPY_TOTAL_CAPTION, 111, ML_KIND_TEXT, "caption above the total bar") \
     X(STR_DISK_REQUEST_TITLE, 116, ML_KIND_TEXT, "title of the disk request") \
+    X(STR_DISK_DAMAGED, 117, ML_KIND_FORMAT, "message of a damaged disk archive, with the disk's number") \
     X(STR_EXTRA_TEXT, 120, ML_KIND_TEXT, "extra-program page text") \
     X(STR_EXTRA_TEXT2, 121, ML_KIND_TEXT, "second extra-program page text") \
     X(STR_EXTRA_TEXT3, 122, ML_KIND_TEXT, "third extra-program page text") \

@@ -30,6 +30,10 @@ int ML_GetNumber(int32_t id, int32_t* number);
 // 0..1000. Lets tools tell a stored text from the fallback.
 int ML_HasText(int32_t id);
 
+// The entry's own text, or `english` when the table has none: the texts added to the setup after distributions
+// were made keep an English text built in for the media that lack them.
+const char* ML_GetTextOr(int32_t id, const char* english);
+
 // Replaces the entry's text with a copy of `text`, or leaves it without text when `text` is null. Ids outside
 // 0..1000 are ignored.
 void ML_SetString(int32_t id, const char* text);

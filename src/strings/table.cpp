@@ -63,6 +63,10 @@ int ML_HasText(int32_t id) {
     return id >= 0 && id < ML_STRING_COUNT && g_table[id].text ? 1 : 0;
 }
 
+const char* ML_GetTextOr(int32_t id, const char* english) {
+    return ML_HasText(id) ? ML_GetString(id) : english;
+}
+
 void ML_SetString(int32_t id, const char* text) {
     if (id < 0 || id >= ML_STRING_COUNT) return;
     if (!text) {

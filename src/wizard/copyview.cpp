@@ -18,8 +18,12 @@
 #include "strings/stringids.h"
 #include "strings/strings.h"
 #include "wizard/bodyparts.h"
+#include "wizard/wizard.h"
 
 namespace {
+
+// The message of a damaged disk for media whose texts lack it.
+constexpr char kDiskDamagedEnglish[] = "Disk %d is damaged and cannot be read:";
 
 // The views that exist, newest last: a disk request answered after its view went finds it gone, and
 // INST_CancelCopy finds the page's view. Main thread only.
@@ -143,8 +147,20 @@ uint32_t c_INST_CopyView::OnMessage(uint32_t code, GUIB_Param a, GUIB_Param b) {
 
 void c_INST_CopyView::iStartDisk() {
     if (m_Over || m_Worker || g_CopyAbort.load()) return;
-    if (!iMount(m_Disk)) {
-        iShowDiskRequest();
+    const int32_t mounted = iMount(m_Disk);
+    if (mounted == BF_ERR_OPEN) {
+        iShowDiskRequest(ML_GetString(STR_DiskRequest(int32_t(m_Disk))));
+        return;
+    }
+    if (mounted != BF_OK) {
+        // The archive is there but cannot be read: asking for the disk would not say what is wrong.
+        char archive[INST_PATH_SIZE];
+        iArchivePath(m_Disk, archive);
+        char first[INST_PATH_SIZE];
+        INST_FormatNumber(first, sizeof first, ML_GetTextOr(STR_DISK_DAMAGED, kDiskDamagedEnglish), m_Disk);
+        char text[2 * INST_PATH_SIZE + 2];
+        StrFormatN(text, sizeof text, "%s\n%s", first, archive);
+        iShowDiskRequest(text);
         return;
     }
     KeyedList* list = iListDisk(m_Disk);
@@ -203,13 +219,17 @@ bool c_INST_CopyView::iLoadManifest() {
     return true;
 }
 
-bool c_INST_CopyView::iMount(uint32_t disk) {
-    if (m_Mounted.count(disk)) return true;
+void c_INST_CopyView::iArchivePath(uint32_t disk, char* path) {
+    StrFormatN(path, INST_PATH_SIZE, "%s%s%02u.%s", g_App.sourceFolder, "disk", disk, "cbf");
+}
+
+int32_t c_INST_CopyView::iMount(uint32_t disk) {
+    if (m_Mounted.count(disk)) return BF_OK;
     char archive[INST_PATH_SIZE];
-    StrFormatN(archive, sizeof archive, "%s%s%02u.%s", g_App.sourceFolder, "disk", disk, "cbf");
-    if (BF_AddArchive(archive, 0) != BF_OK) return false;
-    m_Mounted.insert(disk);
-    return true;
+    iArchivePath(disk, archive);
+    const int32_t mounted = BF_AddArchive(archive, 0);
+    if (mounted == BF_OK) m_Mounted.insert(disk);
+    return mounted;
 }
 
 KeyedList* c_INST_CopyView::iListDisk(uint32_t disk) {
@@ -223,7 +243,7 @@ bool c_INST_CopyView::iCheckDisksAhead() {
     if (!m_Checking) return true;
     // Disks that are not there yet are checked when they come.
     for (uint32_t disk = 1; int64_t(disk) <= int64_t(g_Wizard.diskCount); ++disk) {
-        if (!iMount(disk)) continue;
+        if (iMount(disk) != BF_OK) continue;
         KeyedList* list = iListDisk(disk);
         const bool fits = !list || iApplyManifest(list, disk);
         if (list) KL_Destroy(list, 1, 0);
@@ -267,37 +287,23 @@ void c_INST_CopyView::iFail(const std::string& reason) {
 }
 
 void c_INST_CopyView::iShowDamagedDisk(const char* file) {
-    if (InstallJournal* journal = INST_ActiveJournal()) journal->Flush();
     char text[2 * INST_PATH_SIZE];
     StrFormatN(text, sizeof text,
                "The file %s read from disk %u is damaged.\nOK reads the disk again; Cancel ends the installation.",
                file, m_Disk);
     StrFormatN(g_Wizard.failureText, sizeof g_Wizard.failureText, "The file %s on disk %u is damaged.", file,
                m_Disk);
-    c_GUIB_Object* root = GetRoot();
-    c_GUIB_MessageBox* box = nullptr;
-    if (root) {
-        box = MessageBox(root, ML_GetString(STR_DISK_REQUEST_TITLE), text, GUIB_MB_OK | GUIB_MB_CANCEL, nullptr);
-        root->Release();
-    }
-    if (!box) {
-        iSetStatus(COPY_STATUS_FAILED);
-        return;
-    }
-    box->AddHandler(iDiskRequestEvent, GUIB_Param(this));
-    box->AddRef();
-    m_DiskRequest = box;
-    m_DamageRequest = true;
+    iShowDiskRequest(text);
+    if (m_DiskRequest) m_DamageRequest = true;
 }
 
-void c_INST_CopyView::iShowDiskRequest() {
+void c_INST_CopyView::iShowDiskRequest(const char* text) {
     // The player may take a long time, or switch the machine off.
     if (InstallJournal* journal = INST_ActiveJournal()) journal->Flush();
     c_GUIB_Object* root = GetRoot();
     c_GUIB_MessageBox* box = nullptr;
     if (root) {
-        box = MessageBox(root, ML_GetString(STR_DISK_REQUEST_TITLE), ML_GetString(STR_DISK_COUNT + int32_t(m_Disk)),
-                         GUIB_MB_OK | GUIB_MB_CANCEL, nullptr);
+        box = MessageBox(root, ML_GetString(STR_DISK_REQUEST_TITLE), text, GUIB_MB_OK | GUIB_MB_CANCEL, nullptr);
         root->Release();
     }
     if (!box) {

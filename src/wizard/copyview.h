@@ -69,13 +69,16 @@ class c_INST_CopyView : public c_GUIB_Panel {
   private:
     // Mounts disk m_Disk, lists it and starts the worker on it; asks for the disk when its archive is missing.
     void iStartDisk();
-    void iShowDiskRequest();
+    // Asks for the disk again (OK tries it once more, Cancel stops the copy), with `text` as the question.
+    void iShowDiskRequest(const char* text);
     // A file of disk m_Disk did not hash to its manifest line: asks to read the disk again.
     void iShowDamagedDisk(const char* file);
     // Reads the manifest from setup.cbf when it is there; false with the failure text set when it is faulty.
     bool iLoadManifest();
-    // Mounts disk n's archive unless it is mounted; false when it cannot be found or read.
-    bool iMount(uint32_t disk);
+    // The path of disk n's archive in the source folder.
+    static void iArchivePath(uint32_t disk, char* path);
+    // Mounts disk n's archive unless it is mounted: BF_OK, or BF_AddArchive's code (BF_ERR_OPEN: not there).
+    int32_t iMount(uint32_t disk);
     // The copy list of disk n's folder, or null.
     KeyedList* iListDisk(uint32_t disk);
     // With the manifest: every disk that is there already is listed against it before anything is copied; false

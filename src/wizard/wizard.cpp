@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "engine/engine.h"
@@ -55,6 +56,21 @@ INST_WizardFrame s_Frame = {};
 void iInFolder(char* path, const char* folder, const char* name) {
     const size_t length = strlen(folder);
     StrFormatN(path, INST_PATH_SIZE, "%s%s%s", folder, length && folder[length - 1] == '\\' ? "" : "\\", name);
+}
+
+// The message of a too long installation path for media whose texts lack it.
+constexpr char kPathTooLongEnglish[] =
+    "The path of the installation folder is too long. Please choose a folder with a shorter path.";
+
+// True when the installation folder cannot hold the files the setup itself names in it: no folder (the chooser
+// takes none whose path would be cut), or one that leaves no room for the game program, the uninstaller or the
+// setup archive.
+bool iPathTooLong(const char* folder) {
+    const size_t length = strlen(folder);
+    if (length == 0) return true;
+    for (const char* name : {ML_GetString(STR_GAME_PROGRAM), ML_GetString(STR_UNINSTALLER_FILE), "setup.cbf"})
+        if (length + 1 + strlen(name) >= size_t(INST_PATH_SIZE)) return true;
+    return false;
 }
 
 // A picture named by a string, or null when the string is empty or the file cannot be read.
@@ -461,6 +477,10 @@ uint32_t INST_WizardEvent(c_GUIB_Object* source, GUIB_Param, uint32_t code, GUIB
 int INST_CheckSpace() {
     if (auto* chooser = static_cast<c_INST_FolderChooser*>(g_Wizard.pages[INST_PAGE_DESTINATION]))
         chooser->GetInstallPath(g_Wizard.destinationFolder);
+    if (iPathTooLong(g_Wizard.destinationFolder)) {
+        MessageBox(g_App.desktop, "", ML_GetTextOr(STR_PATH_TOO_LONG, kPathTooLongEnglish), GUIB_MB_OK, nullptr);
+        return 0;
+    }
     const uint32_t freeMegabytes = DriveFreeMegabytes(g_Wizard.destinationFolder);
     if (freeMegabytes < g_Wizard.requiredSpace) {
         char second[INST_PATH_SIZE];
@@ -472,6 +492,7 @@ int INST_CheckSpace() {
     }
     INST_ShowPage(INST_PAGE_SHORTCUTS);
     iInFolder(g_Installer.gameProgramPath, g_Wizard.destinationFolder, ML_GetString(STR_GAME_PROGRAM));
+    iInFolder(g_Installer.installFolder, g_Wizard.destinationFolder, "");
     return 1;
 }
 

@@ -2,6 +2,11 @@
 // boundaries, failures, cancelling and empty lists; temporary copies and programs run from the archive.
 
 #include <algorithm>
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -210,6 +215,30 @@ TEST_F(CopyTest, ATargetThatCannotBeWrittenIsNamedWithTheReason) {
     }
 }
 
+#ifndef _WIN32  // (links are made with the Linux host's calls)
+// Links in the game folder named like payload files, one to a file outside the prefix and one leading nowhere: the
+// copy puts the game's files in their place and never writes through them.
+TEST_F(CopyTest, LinksNamedLikePayloadFilesAreReplacedNotWrittenThrough) {
+    const std::string outside = testsupport::MakeTempDir();
+    testsupport::WriteFile(outside + "/bashrc", "the player's own file");
+    testsupport::WriteFile(media_ + "/Disk01/Game.EXE", "game");
+    testsupport::WriteFile(media_ + "/Disk01/Data/Map.DAT", "map");
+    const std::string folder = Host("C:\\Games\\Linked");
+    fs::create_directories(folder + "/data");
+    fs::create_symlink(outside + "/bashrc", folder + "/game.exe");
+    fs::create_symlink(outside + "/not yet", folder + "/data/map.dat");
+    KeyedList* list = nullptr;
+    ASSERT_EQ(BuildFileList("Disk01", &list, nullptr), 1);
+    const WorkerRun run = RunWorker(list, "C:\\Games\\Linked");
+    EXPECT_EQ(run.status, COPY_STATUS_FINISHED);
+    EXPECT_EQ(testsupport::ReadFile(outside + "/bashrc"), "the player's own file");
+    EXPECT_FALSE(fs::exists(outside + "/not yet"));
+    EXPECT_FALSE(fs::is_symlink(folder + "/game.exe"));
+    EXPECT_EQ(testsupport::ReadFile(folder + "/game.exe"), "game");
+    EXPECT_EQ(testsupport::ReadFile(folder + "/data/map.dat"), "map");
+}
+#endif
+
 // The user cancels while a large file is being copied: the worker finishes the block in hand, leaves the status
 // at copying and the file partly written, and does not start the next file.
 TEST_F(CopyTest, AbortMidCopyLeavesStatusOneAndStopsAfterTheCurrentBlock) {
@@ -278,9 +307,12 @@ TEST_F(CopyTest, WriteFailureEndsTheCopyWithStatusThree) {
 #ifndef _WIN32  // (the Linux host's full device stands for a full disk)
         {"disk full", "C:\\Games\\Full",
          [](const std::string& folder) {
+             // No file of this process may grow: every write fails as on a full disk (the file is created,
+             // never written through a link, so the host's full device cannot stand in).
              fs::create_directories(folder + "/sub");
-             fs::remove(folder + "/sub/big.dat");
-             fs::create_symlink("/dev/full", folder + "/sub/big.dat");
+             signal(SIGXFSZ, SIG_IGN);
+             const rlimit none{0, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &none);
          }},
 #endif
     };
@@ -303,6 +335,10 @@ TEST_F(CopyTest, WriteFailureEndsTheCopyWithStatusThree) {
         for (int i = 0; i < 1000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(ended.load()) << "the worker hangs after a failed write";
         copy.join();
+#ifndef _WIN32
+        const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+#endif
         EXPECT_EQ(run.status, COPY_STATUS_FAILED);
         EXPECT_EQ(run.currentName, "sub\\big.dat");
         EXPECT_EQ(run.totalDone, 0u);

@@ -40,6 +40,7 @@ class RemoveTest : public EngineTest {
         g_Wizard.programGroup = 1;
         StrCopy(g_Wizard.destinationFolder, kF);
         StrFormat(g_Installer.gameProgramPath, "%s\\%s", kF, "Game.exe");
+        StrFormat(g_Installer.installFolder, "%s\\", kF);
         StrCopy(g_Installer.productKey, ProductKey(0));
         g_Installer.language = {1, 0x315, "ENG"};
     }
@@ -146,6 +147,30 @@ TEST_F(RemoveTest, KeepsSavedGamesAndConfigurationOnlyWhenAsked) {
     }
 }
 
+// Removal deletes the folder the installation made, whatever the game program's name makes of its path: a name
+// that climbs out of the folder leaves the user's own folders alone, one in a subfolder still removes the game.
+TEST_F(RemoveTest, RemovesTheInstalledFolderNeverOneTheGameProgramsNameLeadsTo) {
+    std::string profile = plat::SpecialFolder(plat::Folder::Desktop);  // C:\\users\\<user>\\Desktop
+    while (!profile.empty() && profile.back() == '\\') profile.pop_back();
+    profile.erase(profile.find_last_of('\\'));
+    const std::string user = profile.substr(profile.find_last_of('\\') + 1);
+    const std::string letter = Host(profile + "\\Saved Letters") + "/letter.txt";
+    testsupport::WriteFile(letter, "mine");
+    for (const std::string& game : {"C:\\Program Files\\Selvaran\\..\\..\\users\\" + user + "\\Selvaran.exe",
+                                    std::string("C:\\Program Files\\Selvaran\\Bin\\Selvaran.exe")}) {
+        SCOPED_TRACE(game);
+        Install();
+        StrCopy(g_Installer.gameProgramPath, game.c_str());
+
+        INST_Remove(0, 0);
+
+        EXPECT_FALSE(fs::exists(Host(kF)));
+        EXPECT_EQ(testsupport::ReadFile(letter), "mine");
+        EXPECT_TRUE(fs::exists(Host(plat::SpecialFolder(plat::Folder::Desktop))));
+        RegDeleteTree(kProductKey);
+    }
+}
+
 // The running uninstaller cannot be deleted (here: an immutable file): everything else goes, and the uninstaller,
 // the archive and the folder are scheduled for deletion at the next restart.
 TEST_F(RemoveTest, UndeletableUninstallerIsScheduledForRestart) {
@@ -193,17 +218,25 @@ TEST_F(RemoveTest, DriveRootsAreRefusedAndNothingIsDeleted) {
     EXPECT_EQ(testsupport::ReadFile(Host("C:\\") + "/keep.txt"), "keep");
 }
 
-// A game path whose folder is a system folder in another spelling ("." or ".." in it, other case, doubled
-// separators) still leaves that folder alone.
-TEST_F(RemoveTest, SystemFoldersSurviveWhateverTheSpellingOfTheGamePath) {
+// An installation folder that is a system folder in another spelling ("." or ".." in it, other case, doubled
+// separators), or one that holds a system folder, still leaves that folder alone.
+TEST_F(RemoveTest, SystemFoldersSurviveWhateverTheSpellingOfTheInstallationFolder) {
     const std::string other = Host("C:\\Program Files") + "/Other Game/keep.txt";
     testsupport::WriteFile(other, "keep");
-    for (const char* game : {"C:\\Program Files\\.\\Game.exe", "C:\\Program Files\\Selvaran\\..\\Game.exe",
-                             "c:/program files//Game.exe", "C:\\windows\\system32\\..\\Game.exe"}) {
-        SCOPED_TRACE(game);
-        StrCopy(g_Installer.gameProgramPath, game);
+    char desktop[INST_PATH_SIZE];
+    ASSERT_TRUE(DesktopLinkPath("x", desktop));
+    const std::string desktopFile = Host(desktop) + "/../keep.txt";  // beside the desktop, in the user's folder
+    testsupport::WriteFile(desktopFile, "keep");
+    const std::string profile = plat::FullPath((std::string(desktop) + "\\..\\..\\").c_str());
+    for (const std::string& folder :
+         {std::string("C:\\Program Files\\.\\"), std::string("C:\\Program Files\\Selvaran\\..\\"),
+          std::string("c:/program files//"), std::string("C:\\windows\\system32\\..\\"), std::string("C:\\users\\"),
+          profile}) {
+        SCOPED_TRACE(folder);
+        StrCopy(g_Installer.installFolder, folder.c_str());
         INST_Remove(0, 0);
         EXPECT_EQ(testsupport::ReadFile(other), "keep");
+        EXPECT_EQ(testsupport::ReadFile(desktopFile), "keep");
         EXPECT_TRUE(fs::exists(Host("C:\\windows\\system32")));
     }
 }
@@ -259,6 +292,35 @@ TEST_F(RemoveTest, SymbolicLinksAreRemovedNeverFollowed) {
     EXPECT_EQ(DeleteFolder((std::string(kF) + "\\").c_str(), 1, nullptr, 0), 1);
     EXPECT_FALSE(fs::exists(fs::symlink_status(f)));
     EXPECT_EQ(testsupport::ReadFile(outside + "/precious/data.txt"), "precious");
+}
+#endif
+
+// A game folder that is a link the player made (the game placed on another disk): the installation wrote its
+// files through it, so removal deletes them there and then the link; links inside stay links, and what they point
+// at stays. A kept folder keeps the link too.
+#ifndef _WIN32
+TEST_F(RemoveTest, AnInstallationFolderThatIsALinkLosesTheFilesBehindIt) {
+    const std::string elsewhere = testsupport::MakeTempDir();
+    testsupport::WriteFile(elsewhere + "/precious/data.txt", "precious");
+    const std::string games = elsewhere + "/Games/Selvaran";
+    fs::create_directories(games);
+    fs::create_directories(Host("C:\\Program Files"));
+    fs::remove_all(Host(kF));
+    fs::create_directory_symlink(games, Host(kF));
+    for (const char* file : {"Game.exe", "Setup.exe", "Data/Maps/one.map", "Saves/slot1.sav"})
+        testsupport::WriteFile(games + "/" + file, file);
+    fs::create_directory_symlink(elsewhere + "/precious", games + "/linked");
+    ASSERT_EQ(INST_WriteRecords(), 1);
+
+    INST_Remove(1, 0);
+    EXPECT_EQ(Tree(games), (std::vector<std::string>{"Saves", "Saves/slot1.sav"}));
+    EXPECT_TRUE(fs::is_symlink(Host(kF)));
+
+    INST_Remove(0, 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Host(kF))));
+    EXPECT_TRUE(fs::is_directory(games));
+    EXPECT_EQ(Tree(games), std::vector<std::string>{});
+    EXPECT_EQ(testsupport::ReadFile(elsewhere + "/precious/data.txt"), "precious");
 }
 #endif
 

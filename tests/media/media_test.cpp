@@ -495,6 +495,15 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"EmptyGameFolder", "sed -i '/^#404:/{n;s/.*/#ENG /}' Data.txt", "--disks 3", "string 404"},
         Refusal{"GameFolderLeadingElsewhere", "sed -i '/^#404:/{n;s/.*/#ENG ..\\\\Windows/}' Data.txt", "--disks 3",
                 "string 404"},
+        Refusal{
+            "GameProgramLeadingElsewhere", "sed -i '/^#400:/{n;s/.*/#ENG ..\\\\..\\\\users\\\\Selvaran.exe/}' Data.txt",
+            "--disks 3",
+            "string 400 (game program in the installation folder) reads \"..\\..\\users\\Selvaran.exe\" and leads out"},
+        Refusal{"UninstallerOnAnotherDrive", "sed -i '/^#407:/{n;s/.*/#ENG D:\\\\Setup.exe/}' Data.txt", "--disks 3",
+                "string 407 (file name of the setup's copy in the installation folder) reads \"D:\\Setup.exe\" and "
+                "names a drive"},
+        Refusal{"NoUninstallName", "sed -i '/^#401:/,+1d' Data.txt", "--disks 3",
+                "string 401 (name of the uninstall entry and the main link) is missing"},
         Refusal{"FaultyDataFile", "printf 'oops\\n' >> Data.txt", "--disks 3", "\"oops\"is not a command"},
         Refusal{"MissingPicture", "rm Setup/Pictures/Head_Stop.tga", "--disks 3", "picture of string 214"},
         Refusal{"LanguageFileChangesTheUninstallName", "printf '#401:\\n#GER Anders\\n' >> Languages/GER.txt",

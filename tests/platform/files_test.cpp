@@ -141,6 +141,40 @@ TEST(PlatformFiles, ReportsAttributesWithoutFollowingLinks) {
     EXPECT_EQ(testsupport::ReadFile(folder.host + "/Sub/inside.txt"), "x");
     EXPECT_FALSE(plat::FolderRemove((folder / "file link").c_str()));
 }
+
+// Creating or copying a file under the name of a link replaces the link by the new file: what the link points at,
+// wherever it lies, stays as it was.
+TEST(PlatformFiles, CreatesAFileInPlaceOfALinkOfItsName) {
+    Folder folder;
+    Folder elsewhere;
+    testsupport::WriteFile(elsewhere.host + "/precious.txt", "keep me");
+    testsupport::WriteFile(folder.host + "/source.txt", "copied");
+    fs::create_symlink(elsewhere.host + "/precious.txt", folder.host + "/created.txt");
+    fs::create_symlink(elsewhere.host + "/precious.txt", folder.host + "/copied.txt");
+    fs::create_symlink(elsewhere.host + "/not there yet", folder.host + "/dangling.txt");
+
+    const plat::Handle out = plat::FileOpen((folder / "created.txt").c_str(), plat::OpenMode::Create);
+    ASSERT_NE(out, plat::kNoHandle);
+    EXPECT_TRUE(plat::FileWrite(out, "new", 3));
+    EXPECT_TRUE(plat::FileClose(out));
+    EXPECT_TRUE(plat::FileCopy((folder / "source.txt").c_str(), (folder / "copied.txt").c_str(), false));
+    const plat::Handle third = plat::FileOpen((folder / "dangling.txt").c_str(), plat::OpenMode::Create);
+    ASSERT_NE(third, plat::kNoHandle);
+    plat::FileClose(third);
+
+    EXPECT_EQ(testsupport::ReadFile(elsewhere.host + "/precious.txt"), "keep me");
+    EXPECT_FALSE(fs::exists(elsewhere.host + "/not there yet"));
+    for (const char* name : {"created.txt", "copied.txt", "dangling.txt"})
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder.host + "/" + name))) << name;
+    EXPECT_EQ(testsupport::ReadFile(folder.host + "/created.txt"), "new");
+    EXPECT_EQ(testsupport::ReadFile(folder.host + "/copied.txt"), "copied");
+
+    // Opening an existing file to read or change it still goes through a link, as the system's own calls do.
+    fs::create_symlink(elsewhere.host + "/precious.txt", folder.host + "/read.txt");
+    const plat::Handle in = plat::FileOpen((folder / "read.txt").c_str(), plat::OpenMode::Read);
+    EXPECT_NE(in, plat::kNoHandle);
+    plat::FileClose(in);
+}
 #endif
 
 TEST(PlatformFiles, MovesCopiesAndMakesFolders) {

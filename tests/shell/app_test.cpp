@@ -3,6 +3,7 @@
 #include "shell/app.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -115,6 +116,44 @@ TEST_F(WholeProgram, SecondInstanceIsRefusedWhileTheLockIsHeld) {
     EXPECT_TRUE(started.stillRunning) << started.err;
     EXPECT_EQ(started.exitCode, 0) << started.err;
     EXPECT_EQ(started.err.find("already running"), std::string::npos) << started.err;
+}
+
+// Two setups starting at the same moment on one prefix: one runs, the other is refused. strace holds each one's
+// second lock call for a moment, which is where a check made apart from the taking lets both through.
+TEST_F(WholeProgram, OfTwoSetupsStartingAtOnceOneIsRefused) {
+    if (!testsupport::OnPath("strace")) GTEST_SKIP() << "strace is not installed";
+    if (RunProgram({"strace", "-qq", "-o", "/dev/null", "true"}, {}).exitCode != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    const std::string prefix = "WINEPREFIX=" + testsupport::MakeTempDir() + "/prefix";
+    ASSERT_EQ(RunProgram({setupPath}, {prefix}, 1500).exitCode, 0);  // the prefix is made before the race
+    const std::vector<std::string> held = {
+        "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:delay_enter=1500000:when=2",
+        setupPath};
+    testsupport::Child first = testsupport::Spawn(held, {prefix});
+    testsupport::Child second = testsupport::Spawn(held, {prefix});
+    const ProgramRun runs[2] = {testsupport::Finish(first, 3000), testsupport::Finish(second, 3000)};
+    int refused = 0, ran = 0;
+    for (const ProgramRun& run : runs) {
+        if (run.stillRunning) ++ran;  // its end, through strace, is strace's
+        if (!run.stillRunning && run.exitCode == 255 &&
+            run.err.find("[Error] Program already running") != std::string::npos)
+            ++refused;
+    }
+    EXPECT_EQ(ran, 1) << runs[0].err << "\n---\n" << runs[1].err;
+    EXPECT_EQ(refused, 1) << runs[0].err << "\n---\n" << runs[1].err;
+}
+
+// A lock that cannot be made (its name taken by a folder) refuses the start as well, and says so.
+TEST_F(WholeProgram, ALockThatCannotBeMadeRefusesTheStart) {
+    const std::string prefixFolder = testsupport::MakeTempDir() + "/prefix";
+    const std::string prefix = "WINEPREFIX=" + prefixFolder;
+    ASSERT_EQ(RunProgram({setupPath}, {prefix}, 1500).exitCode, 0);
+    ASSERT_EQ(unlink((prefixFolder + "/SL_INSTALLER.lock").c_str()), 0);
+    ASSERT_EQ(mkdir((prefixFolder + "/SL_INSTALLER.lock").c_str(), 0755), 0);
+    const ProgramRun refused = RunProgram({setupPath}, {prefix}, 1500);
+    EXPECT_FALSE(refused.stillRunning);
+    EXPECT_EQ(refused.exitCode, 255) << refused.err;
+    EXPECT_NE(refused.err.find("[Error] Cannot create the setup's instance lock"), std::string::npos) << refused.err;
 }
 
 TEST_F(WholeProgram, CrashLeavesRecordAndDoesNotBlockTheNextStart) {

@@ -28,7 +28,9 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using testsupport::ProgramRun;
+using testsupport::RunProgram;
 
 // The message boxes a run showed, as the program writes them to standard error: "[caption] text".
 std::vector<std::string> Boxes(const std::string& err) {
@@ -112,7 +114,11 @@ TEST_F(StartUpProgram, EachStartUpFailureShowsItsBoxesAndLeavesNothingBehind) {
          {"[Internal error] Cannot detect main version line (421)"},
          false},
         {"no string 421 and a fallback text that is not a number",
-         [](testmedia::Distribution& m) { m.archive["Data.txt"] = "#1000:\n#ENG missing\n#300:\n#ENG Setup\n"; },
+         [](testmedia::Distribution& m) {
+             m.archive["Data.txt"] =
+                 "#1000:\n#ENG missing\n#300:\n#ENG Setup\n#400:\n#ENG Game.exe\n#401:\n#ENG Game\n"
+                 "#404:\n#ENG Game\n#407:\n#ENG Setup.exe\n";
+         },
          "",
          {"[Internal error] Cannot detect main version line (421)"},
          false},
@@ -131,8 +137,10 @@ TEST_F(StartUpProgram, EachStartUpFailureShowsItsBoxesAndLeavesNothingBehind) {
         {"no data file",
          [](testmedia::Distribution& m) { m.archive.erase("Data.txt"); },
          "cancel",
-         {"[File not found!] Data.txt"},
-         true},
+         {"[File not found!] Data.txt",
+          "[Fatal error] The installer data is faulty: string 400 (game program in the installation folder) is "
+          "missing."},
+         false},
         {"no window can be opened", [](testmedia::Distribution&) {}, "", {}, false, "no-such-driver"},
     };
     for (const Case& c : cases) {
@@ -184,6 +192,104 @@ TEST_F(StartUpProgram, AStartRemovesTheTemporaryCopiesKilledRunsLeftAndNothingEl
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"mine-4000005.cbf", "setup-4000003.cbf", "setup-4000004.cbf.txt",
                                               "setup-old.cbf", "setup.cbf"}));
+}
+
+// A temporary folder too full for the copy of the setup archive (here a small file system of its own) says so, and
+// the part of the copy that was written goes.
+TEST_F(StartUpProgram, ATemporaryFolderTooFullForTheSetupArchiveSaysSoAndKeepsNoPart) {
+    if (!testsupport::OnPath("unshare") || RunProgram({"unshare", "-rm", "true"}, {}).exitCode != 0)
+        GTEST_SKIP() << "no mount namespace for a small temporary folder";
+    const std::string program = Install(testmedia::Demo({"ENG"}));
+    ASSERT_TRUE(RunProgram({program}, Environment(), 1500).stillRunning);  // makes the prefix and its folders
+    std::string user;
+    for (const auto& entry : fs::directory_iterator(prefix_ + "/drive_c/users"))
+        if (fs::is_directory(entry.path() / "Temp")) user = entry.path().filename().string();
+    ASSERT_FALSE(user.empty());
+    const std::string temp = prefix_ + "/drive_c/users/" + user + "/Temp";
+    ASSERT_GT(fs::file_size(folder_ + "/media/setup.cbf"), 32u * 1024u);
+
+    // Inside the namespace: a 32 KB folder over Temp, the setup, then what the folder holds afterwards.
+    const ProgramRun run =
+        RunProgram({"unshare", "-rm", "sh", "-c",
+                    "mount -t tmpfs -o size=32k tmpfs \"$0\" || exit 99; \"$1\"; status=$?; ls -A \"$0\"; exit $status",
+                    temp, program},
+                   Environment());
+    EXPECT_EQ(Boxes(run.err), std::vector<std::string>{"[Fatal error] The temporary folder C:\\users\\" + user +
+                                                       "\\Temp is full: there is no room for a copy of the installer "
+                                                       "data file (setup.cbf)."})
+        << run.err;
+    EXPECT_EQ(run.exitCode, 255) << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+// The data file with the text of one string changed, or the string left out when `text` is null.
+std::string WithSetting(std::string data, int32_t id, const char* text) {
+    const std::string head = "#" + std::to_string(id) + ":\n";
+    const size_t at = data.find(head);
+    if (at != std::string::npos) data.erase(at, data.find('\n', at + head.size()) + 1 - at);
+    if (text) data += head + "#ENG " + text + "\n";
+    return data;
+}
+
+// Media whose settings would lead the writes, the records or a later removal outside the game's own folder, or
+// copy a part of the game only, end the start with the fault named: nothing is installed or registered.
+TEST_F(StartUpProgram, RefusesMediaWhoseSettingsLeadAstrayAndTouchesNothing) {
+    const std::map<int32_t, std::string> uses = {
+        {309, "count of disk archives"},
+        {400, "game program in the installation folder"},
+        {401, "name of the uninstall entry and the main link"},
+        {404, "game folder appended to the chosen folder"},
+        {407, "file name of the setup's copy in the installation folder"},
+    };
+    const std::string climbs = "leads out of its folder with \".\" or \"..\"";
+    struct Case {
+        int32_t id;
+        const char* text;  // null: the string is left out
+        std::string reason;
+    };
+    const Case cases[] = {
+        {309, "0", "is not a positive number"},
+        {309, "-3", "is not a positive number"},
+        {309, "three", "is not a positive number"},
+        {400, "..\\..\\users\\player\\Selvaran.exe", climbs},
+        {400, "Bin\\..\\..\\Selvaran.exe", climbs},
+        {400, "C:\\Windows\\Selvaran.exe", "names a drive"},
+        {400, "\\Selvaran.exe", "is an absolute path"},
+        {400, "", "is empty"},
+        {401, nullptr, "is missing"},
+        {401, "", "is empty"},
+        {401, "..", climbs},
+        {401, "Quorvant\\Selvaran", "holds a backslash or slash"},
+        {404, "..\\users\\player", climbs},
+        {404, "...", climbs},
+        {404, "D:Games", "names a drive"},
+        {404, "/home", "is an absolute path"},
+        {404, nullptr, "is missing"},
+        {407, "..\\..\\Setup.exe", climbs},
+        {407, "Z:\\tmp\\Setup.exe", "names a drive"},
+        {407, nullptr, "is missing"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.id) + " = " + (c.text ? c.text : "(none)");
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+        testmedia::Distribution media = testmedia::Demo({"ENG"});
+        media.archive["Data.txt"] = WithSetting(testmedia::DataFile(), c.id, c.text);
+        const ProgramRun run = testsupport::RunProgram({Install(media)}, Environment(), 5000);
+        EXPECT_FALSE(run.stillRunning) << what;
+
+        const std::string shown = c.text && *c.text ? std::string("reads \"") + c.text + "\" and " : "";
+        const std::string box = "[Fatal error] The installer data is faulty: string " + std::to_string(c.id) + " (" +
+                                uses.at(c.id) + ") " + shown + c.reason + ".";
+        EXPECT_EQ(Boxes(run.err), std::vector<std::string>{box}) << what << "\n" << run.err;
+        EXPECT_EQ(run.exitCode, 255) << what;
+        EXPECT_EQ(testmedia::TempFolderEntries(prefix_), std::vector<std::string>{}) << what;
+        std::error_code error;
+        EXPECT_FALSE(fs::exists(prefix_ + "/drive_c/Program Files/Selvaran", error)) << what;
+        const std::string hive =
+            fs::exists(prefix_ + "/system.reg") ? testsupport::ReadFile(prefix_ + "/system.reg") : "";
+        EXPECT_EQ(hive.find("Selvaran"), std::string::npos) << what;
+    }
 }
 
 // ------------------------------------------------------------------------------------------------------------
@@ -270,6 +376,30 @@ int DialogHeight(int candidates) {
 }
 int RowY(int row) {
     return 32 + 1 + row * 15 + 7;
+}
+
+// Where the system's box cannot be shown (it needs zenity here), a start-up error still reaches the player: the
+// program draws the box itself in a window of its own, waits for the answer, and OK ends the run.
+TEST_F(StartUpOnScreen, AStartUpErrorIsShownInTheProgramsOwnBoxAndOkEndsTheRun) {
+    if (testsupport::OnPath("zenity")) GTEST_SKIP() << "zenity is installed: the system's box is shown";
+    testmedia::Distribution media = testmedia::Demo({"ENG"});
+    media.archive["Data.txt"] = WithSetting(testmedia::DataFile(), 401, nullptr);
+    child_ = testsupport::Spawn({Install(media)},
+                                {"WINEPREFIX=" + prefix_, "SDL_VIDEODRIVER=x11", "DISPLAY=" + display_->Name()});
+    ASSERT_GT(child_.pid, 0) << child_.startError;
+    const std::string window = WaitForWindow("Fatal error");
+    ASSERT_FALSE(window.empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(testsupport::IsRunning(child_));  // it waits for the answer
+    testsupport::Capture({"import", "-window", window, testsupport::ScratchRoot() + "/own-message-box.png"});
+    const std::map<std::string, int> geometry = Geometry(window);
+    Click(window, geometry.at("WIDTH") / 2, geometry.at("HEIGHT") - 17);  // OK, centred at the foot
+    const ProgramRun run = WaitForEnd();
+    EXPECT_FALSE(run.stillRunning);
+    EXPECT_EQ(run.exitCode, 255) << run.err;
+    EXPECT_EQ(Boxes(run.err),
+              std::vector<std::string>{"[Fatal error] The installer data is faulty: string 401 (name of "
+                                       "the uninstall entry and the main link) is missing."});
 }
 
 TEST_F(StartUpOnScreen, WithOneLanguageTheDesktopOpensAtOnceAndSigtermEndsTheRunCleanly) {

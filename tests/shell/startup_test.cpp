@@ -14,14 +14,14 @@
 #include "guib/labels.h"
 #include "guib/manager.h"
 #include "guib/masterwindow.h"
+#include "guib/widgets/button.h"
 #include "platform/window.h"
 #include "shell/app.h"
 #include "shell/installer.h"
-#include "guib/widgets/button.h"
-#include "wizard/wizard.h"
 #include "shell/media/testmedia.h"
 #include "strings/strings.h"
 #include "support/testsupport.h"
+#include "wizard/wizard.h"
 
 namespace fs = std::filesystem;
 
@@ -153,29 +153,45 @@ TEST_F(StartUp, FixesModeLanguageStringsAndLabelsThenOpensTheSkinnedDesktop) {
     EXPECT_FALSE(fs::exists(copy));
 }
 
+// The installation's folder is the one its entry records, else the registered uninstaller's.
 TEST_F(StartUp, FindsTheInstallationThroughItsUninstallEntry) {
     struct Case {
         bool entry;
         const char* uninstaller;  // null: the entry has no "UninstallString"
+        const char* location;     // null: the entry has no "InstallLocation"
         int32_t mode;
         const char* gameProgram;
+        const char* folder;
     };
     const Case cases[] = {
-        {false, nullptr, INST_MODE_INSTALL, ""},
-        {true, nullptr, INST_MODE_INSTALL, ""},
-        {true, "C:\\Games\\Selvaran\\Uninst.exe", INST_MODE_MAINTENANCE, "C:\\Games\\Selvaran\\Selvaran.exe"},
-        {true, "Uninst.exe", INST_MODE_MAINTENANCE, "Selvaran.exe"},
-        {true, "D:\\Uninst.exe", INST_MODE_MAINTENANCE, "D:\\Selvaran.exe"},
+        {false, nullptr, nullptr, INST_MODE_INSTALL, "", ""},
+        {true, nullptr, nullptr, INST_MODE_INSTALL, "", ""},
+        {true, nullptr, "C:\\Games\\Selvaran", INST_MODE_INSTALL, "", ""},
+        {true, "C:\\Games\\Selvaran\\Uninst.exe", nullptr, INST_MODE_MAINTENANCE, "C:\\Games\\Selvaran\\Selvaran.exe",
+         "C:\\Games\\Selvaran\\"},
+        {true, "Uninst.exe", nullptr, INST_MODE_MAINTENANCE, "Selvaran.exe", ""},
+        {true, "D:\\Uninst.exe", nullptr, INST_MODE_MAINTENANCE, "D:\\Selvaran.exe", "D:\\"},
+        {true, "C:\\Games\\Selvaran\\Bin\\Uninst.exe", "C:\\Games\\Selvaran", INST_MODE_MAINTENANCE,
+         "C:\\Games\\Selvaran\\Selvaran.exe", "C:\\Games\\Selvaran\\"},
+        {true, "C:\\Games\\Selvaran\\Uninst.exe", "", INST_MODE_MAINTENANCE, "C:\\Games\\Selvaran\\Selvaran.exe",
+         "C:\\Games\\Selvaran\\"},
     };
     UseMedia(testmedia::Demo({"ENG"}));
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.uninstaller ? c.uninstaller : "(none)");
         RegDeleteTree(kUninstallKey);
         if (c.entry) SetInstallation(c.uninstaller, 0);
+        if (c.location) {
+            const SysHandle key = RegCreate(kUninstallKey);
+            RegSetString(key, "InstallLocation", c.location);
+            RegClose(key);
+        }
         g_Installer = {};
-        ASSERT_EQ(INST_Init(nullptr), 1) << (c.uninstaller ? c.uninstaller : "(none)");
-        EXPECT_EQ(g_Installer.setupMode, c.mode) << (c.uninstaller ? c.uninstaller : "(none)");
+        ASSERT_EQ(INST_Init(nullptr), 1);
+        EXPECT_EQ(g_Installer.setupMode, c.mode);
         EXPECT_EQ(g_Installer.installed, c.mode == INST_MODE_MAINTENANCE ? 1 : 0);
         EXPECT_STREQ(g_Installer.gameProgramPath, c.gameProgram);
+        EXPECT_STREQ(g_Installer.installFolder, c.folder);
         EXPECT_STREQ(g_Installer.language.code, "ENG");  // no version information: the one language file
         INST_Exit();
     }

@@ -19,6 +19,10 @@ const std::string kData =
     "#310:\n#ENG Insert disk 1\n"
     "#311:\n#ENG Insert disk 2\n"
     "#421:\n#ENG 3\n"
+    "#400:\n#ENG $GAME$.exe\n"
+    "#401:\n#ENG $GAME$\n"
+    "#404:\n#ENG $GAME$\n"
+    "#407:\n#ENG Setup.exe\n"
     "#200:\n#ENG Pictures\\back.tga\n"
     "#301:\n#ENG none\n"
     "#302:\n#ENG NONE\n";
@@ -62,8 +66,8 @@ TEST_F(MltoolCheckTest, ConsistentDistributionPassesWithItsSummary) {
     const ToolRun run = Run("check Data.txt Languages");
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out,
-              "ENG: Languages\\ENG.txt sets 2 catalogue strings, 9 fall back to the data file\n"
-              "GER: Languages\\GER.txt sets 2 catalogue strings, 9 fall back to the data file\n"
+              "ENG: Languages\\ENG.txt sets 2 catalogue strings, 13 fall back to the data file\n"
+              "GER: Languages\\GER.txt sets 2 catalogue strings, 13 fall back to the data file\n"
               "0 errors, 0 warnings\n");
 }
 
@@ -96,6 +100,23 @@ TEST_F(MltoolCheckTest, FindsEachKindOfFinding) {
          "Data.txt:" + NextLine(kData + "#1000:\n") +
              ": error: id 423 (marketing line) has no text and reads the fallback (id 1000) \"n/a\", which is not "
              "a number",
+         1},
+        {"game folder leading out of the folder the player picks",
+         {{"Data.txt", kData + "#404:\n#ENG ..\\Users\n"}},
+         "Data.txt:" + NextLine(kData + "#404:\n") +
+             ": error: string 404 (game folder appended to the chosen folder) reads \"..\\Users\" and leads out "
+             "of its folder with \".\" or \"..\": the setup refuses to start",
+         1},
+        {"uninstaller on a drive of its own",
+         {{"Data.txt", kData + "#407:\n#ENG C:\\Setup.exe\n"}},
+         "Data.txt:" + NextLine(kData + "#407:\n") +
+             ": error: string 407 (file name of the setup's copy in the installation folder) reads \"C:\\Setup.exe\" "
+             "and names a drive: the setup refuses to start",
+         1},
+        {"disk count that a language makes no positive number",
+         {{"Languages/GER.txt", kGerman + "#309:\n#GER 0\n"}},
+         "Languages\\GER.txt:6: error: string 309 (count of disk archives) reads \"0\" and is not a positive "
+         "number: the setup refuses to start",
          1},
         {"format asking for a text",
          {{"Languages/GER.txt", "#56:\n#GER Sie brauchen %s MB.\n"}},

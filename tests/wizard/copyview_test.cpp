@@ -100,6 +100,7 @@ class CopyViewTest : public BodyTest {
         destination = "C:\\Games\\" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name());
         StrCopy(g_Wizard.destinationFolder, destination.c_str());
         StrFormatN(g_Installer.gameProgramPath, INST_PATH_SIZE, "%s\\selvaran.exe", destination.c_str());
+        StrFormatN(g_Installer.installFolder, INST_PATH_SIZE, "%s\\", destination.c_str());
         g_Wizard.desktopShortcut = 1;
         g_Wizard.programGroup = 1;
         destinationHost = Host(destination);
@@ -321,6 +322,53 @@ TEST_F(CopyViewTest, MissingDiskIsAskedForUntilItIsThere) {
     EXPECT_EQ(Installed().at("two.txt"), "disk two");
     EXPECT_EQ(Installed().at("one.txt"), "disk one");
     INST_Remove(0, 0);
+}
+
+// A disk archive that is there but cannot be read (cut short, or no archive at all) is called damaged and named,
+// in the media's words or, for media without them, in English; once it is replaced, OK copies it.
+TEST_F(CopyViewTest, DamagedDiskIsNamedNotAskedFor) {
+    const Files disk1{{"One.TXT", "disk one"}};
+    const Files disk2{{"Two.TXT", "disk two"}};
+    WriteDisk(1, disk1);
+    WriteDisk(2, disk2);
+    const std::string whole = testsupport::ReadFile(DiskPath(2));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* text;  // string 117 of the media; null: the media lack it
+        std::string first;
+    };
+    const Case cases[] = {
+        {"cut short", whole.substr(0, whole.size() / 2), nullptr, "Disk 2 is damaged and cannot be read:"},
+        {"garbage", std::string(4096, 'x'), "Disk %d is broken:", "Disk 2 is broken:"},
+        {"empty", "", nullptr, "Disk 2 is damaged and cannot be read:"},
+    };
+    const std::string archive = plat::HostToWindowsPath(DiskPath(2));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ML_SetString(STR_DISK_DAMAGED, c.text);
+        testsupport::WriteFile(DiskPath(2), c.bytes);
+        events.clear();
+        g_Wizard.diskCount = 2;
+        MakeView();
+        ASSERT_TRUE(RunUntil([&] { return view->GetDiskRequest() != nullptr; }));
+        EXPECT_EQ(view->GetDisk(), 2u);
+        EXPECT_EQ(Narrow(view->GetDiskRequest()->GetText()), c.first + "\n" + archive);
+        EXPECT_EQ(view->GetDiskRequest()->GetAnswerFlags(), uint32_t(GUIB_MB_OK | GUIB_MB_CANCEL));
+
+        testsupport::WriteFile(DiskPath(2), whole);
+        ClickOn(view->GetDiskRequest()->GetButton(0));
+        ASSERT_TRUE(RunToOutcome());
+        EXPECT_EQ(Outcomes(), (std::vector<uint32_t>{INST_EV_COPY_DONE}));
+        EXPECT_EQ(Installed().at("two.txt"), "disk two");
+        INST_Remove(0, 0);
+        view->Release();
+        view = nullptr;
+        // The next case mounts the disks afresh.
+        BF_Exit();
+        const BF_InitParams files{"*.cbf", mediaWin.c_str(), nullptr, 1, 0, 0, 0};
+        ASSERT_EQ(BF_Init(&files), 1);
+    }
 }
 
 // Cancel on a disk request cancels the installation: what earlier disks copied goes, as after a cancel during

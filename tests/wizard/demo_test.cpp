@@ -80,6 +80,7 @@ TEST_F(DemoMediaTest, InstallsTheDemoIntoTheChosenFolderAndRecordsIt) {
     EXPECT_EQ(destination, std::string("C:\\Program Files\\") + ML_GetString(STR_GAME_FOLDER));
     StrFormatN(g_Installer.gameProgramPath, INST_PATH_SIZE, "%s\\%s", g_Wizard.destinationFolder,
                ML_GetString(STR_GAME_PROGRAM));
+    StrFormatN(g_Installer.installFolder, INST_PATH_SIZE, "%s\\", g_Wizard.destinationFolder);
 
     // The licence page: the demo's English licence, longer than the page.
     page = PageRecord();

@@ -405,25 +405,49 @@ TEST_F(Wizard, TheSpaceCheckKeepsADestinationWithoutRoom) {
     Next();
     EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_SHORTCUTS);
     EXPECT_EQ(std::string(g_Installer.gameProgramPath), DefaultFolder() + "\\Selvaran.exe");
+    EXPECT_EQ(std::string(g_Installer.installFolder), DefaultFolder() + "\\");
 }
 
+// An installation path too long for the files the setup puts into it says so, instead of asking for free space.
+TEST_F(Wizard, TheSpaceCheckNamesAPathThatIsTooLong) {
+    const std::pair<int32_t, std::string> cases[] = {{404, std::string(300, 'x')},
+                                                     {400, std::string(240, 'g') + ".exe"}};
+    for (const auto& [id, text] : cases) {
+        SCOPED_TRACE(id);
+        SetUp();
+        settings[id] = text;
+        ASSERT_TRUE(Start());
+        INST_ShowPage(INST_PAGE_DESTINATION);
+        Next();
+        EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_DESTINATION);
+        EXPECT_EQ(OpenBoxes(), std::vector<std::string>{Text(58)});
+        EXPECT_STREQ(g_Installer.gameProgramPath, "");
+        TearDown();
+    }
+}
+
+// A required space that is no number needs none; a disk count that is not a positive number never gets this far.
 TEST_F(Wizard, ReadsTheRequiredSpaceAndTheDiskCountSoberly) {
     struct Case {
         const char* space;
         const char* disks;
+        bool starts;
         uint32_t requiredSpace;
         int32_t diskCount;
     };
     const Case cases[] = {
-        {"650", "3", 650, 3}, {"", "", 0, 1}, {"lots", "two", 0, 1}, {"-5", "0", 0, 1}, {"0", "-2", 0, 1},
+        {"650", "3", true, 650, 3}, {"", "1", true, 0, 1},     {"lots", "2", true, 0, 2}, {"-5", "1", true, 0, 1},
+        {"0", "", false, 0, 0},     {"0", "two", false, 0, 0}, {"0", "0", false, 0, 0},   {"0", "-2", false, 0, 0},
     };
     for (const Case& c : cases) {
         SetUp();
         settings[308] = c.space;
         settings[309] = c.disks;
-        ASSERT_TRUE(Start());
-        EXPECT_EQ(g_Wizard.requiredSpace, c.requiredSpace) << c.space;
-        EXPECT_EQ(g_Wizard.diskCount, c.diskCount) << c.disks;
+        ASSERT_EQ(Start(), c.starts) << c.disks;
+        if (c.starts) {
+            EXPECT_EQ(g_Wizard.requiredSpace, c.requiredSpace) << c.space;
+            EXPECT_EQ(g_Wizard.diskCount, c.diskCount) << c.disks;
+        }
         TearDown();
     }
 }

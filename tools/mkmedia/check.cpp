@@ -18,6 +18,7 @@
 #include "guib/image.h"
 #include "mkmedia.h"
 #include "platform/platform.h"
+#include "strings/settings.h"
 #include "strings/stringids.h"
 #include "strings/strings.h"
 #include "system/system.h"
@@ -108,13 +109,15 @@ class Checker {
             Fault(file + ": string 309 (disk count) reads '" + Text(STR_DISK_COUNT) + "', but the payload is on " +
                   std::to_string(disks) + " disk" + (disks == 1 ? "" : "s") +
                   "; set it to that, or choose the disks with --disks or --disk-size");
-        // The game gets a folder of its own below the one the user picks: removing the game deletes that folder
-        // whole, so an empty name (or one that leads elsewhere) would take the user's own folder with it.
-        const std::string folder = Text(STR_GAME_FOLDER);
-        if (folder.empty() || folder == "." || folder == ".." || folder.find_first_of("\\/:") != std::string::npos)
-            Fault(file + ": string 404 (game folder) reads '" + folder +
-                  "'; it must name one folder of its own, which the setup makes below the folder the user picks "
-                  "and deletes whole when the game is removed");
+        // The settings start-up refuses: the places the setup writes, records and removes must stay inside the
+        // game's own folder, which it makes below the folder the user picks and deletes whole with the game.
+        MLSettingFault faults[ML_MAX_SETTING_FAULTS];
+        const int32_t count = std::min(ML_CheckSettings(faults, ML_MAX_SETTING_FAULTS), ML_MAX_SETTING_FAULTS);
+        for (int32_t i = 0; i < count; ++i) {
+            char text[1024];
+            ML_DescribeSettingFault(faults[i], text, sizeof text);
+            Fault(file + ": " + text + ", so the setup would not start");
+        }
         const uint64_t needed = (installedBytes + (1u << 20) - 1) >> 20;
         if (installedBytes && (!ML_GetNumber(STR_REQUIRED_SPACE, &number) || number < 0 || uint64_t(number) < needed))
             Fault(file + ": string 308 (required megabytes) reads '" + Text(STR_REQUIRED_SPACE) +

@@ -16,6 +16,7 @@
 #include "mltool.h"
 #include "platform/platform.h"
 #include "strings/languages.h"
+#include "strings/settings.h"
 #include "strings/stringids.h"
 #include "strings/strings.h"
 #include "system/system.h"
@@ -441,6 +442,15 @@ class Checker {
                                                                         " is filled with one integer, but asks for " +
                                                                         problem + ": " + Quoted(ML_GetString(info.id)));
             }
+        }
+        // The settings start-up refuses: places outside the game's folder, no uninstall entry name, no disk count.
+        MLSettingFault faults[ML_MAX_SETTING_FAULTS];
+        const int32_t count = std::min(ML_CheckSettings(faults, ML_MAX_SETTING_FAULTS), ML_MAX_SETTING_FAULTS);
+        for (int32_t i = 0; i < count; ++i) {
+            char text[ML_ERROR_SIZE];
+            ML_DescribeSettingFault(faults[i], text, sizeof text);
+            const int32_t id = ML_HasText(faults[i].id) ? faults[i].id : STR_FALLBACK;
+            report_.Error(Source(id, language, data_), std::string(text) + ": the setup refuses to start");
         }
     }
 

@@ -114,6 +114,7 @@ int main(int argc, char** argv) {
                    INST_PATH_SIZE - strlen(g_Wizard.destinationFolder), "\\%s", ML_GetString(STR_GAME_FOLDER));
         StrFormatN(g_Installer.gameProgramPath, INST_PATH_SIZE, "%s\\%s", g_Wizard.destinationFolder,
                    ML_GetString(STR_GAME_PROGRAM));
+        StrFormatN(g_Installer.installFolder, INST_PATH_SIZE, "%s\\", g_Wizard.destinationFolder);
         int32_t disks = 1;
         g_Wizard.diskCount = ML_GetNumber(STR_DISK_COUNT, &disks) ? disks : 1;
         g_Wizard.desktopShortcut = g_Wizard.programGroup = 1;

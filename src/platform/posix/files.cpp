@@ -47,6 +47,14 @@ std::string ParentOf(const std::string& hostPath) {
     return slash == 0 ? "/" : hostPath.substr(0, slash);
 }
 
+// A file is created in place of a symbolic link of its name, never through it: writing through would change
+// whatever the link points at, anywhere on the machine. False when the link is there and cannot be removed.
+bool RemoveFinalLink(const std::string& hostPath) {
+    struct stat info;
+    if (lstat(hostPath.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    return unlink(hostPath.c_str()) == 0 || errno == ENOENT;
+}
+
 // Copies the bytes, permissions and last-write time of one open file to another.
 bool CopyContents(int from, int to, const struct stat& info) {
     // In the kernel when it can (no trip through user space; a clone on file systems that share blocks).
@@ -96,6 +104,7 @@ Handle FileOpen(const char* winPath, OpenMode mode, bool sequential) {
         errno = ENOENT;
         return kNoHandle;
     }
+    if (mode == OpenMode::Create && !RemoveFinalLink(host)) return kNoHandle;
     struct stat info;
     const bool exists = stat(host.c_str(), &info) == 0;
     // Only plain files are files to the program: a folder, pipe, socket or device under a data file's name is
@@ -115,7 +124,7 @@ Handle FileOpen(const char* winPath, OpenMode mode, bool sequential) {
             break;
         case OpenMode::Create:
             if (exists && IsReadOnly(info)) return ReadOnlyRefused();
-            flags |= O_RDWR | O_CREAT | O_TRUNC;
+            flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW;  // a link made since is refused, not followed
             break;
     }
     auto file = std::make_shared<OpenFile>();
@@ -235,6 +244,10 @@ bool FileCopy(const char* from, const char* to, bool failIfExists) {
         close(in);
         return false;
     }
+    if (!failIfExists && !RemoveFinalLink(target)) {
+        close(in);
+        return false;
+    }
     if (stat(target.c_str(), &existing) == 0) {
         const bool refused = failIfExists || S_ISDIR(existing.st_mode) || IsReadOnly(existing) ||
                              (existing.st_dev == info.st_dev && existing.st_ino == info.st_ino);
@@ -243,7 +256,8 @@ bool FileCopy(const char* from, const char* to, bool failIfExists) {
             return false;
         }
     }
-    const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0), 0666);
+    const int out =
+        open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | (failIfExists ? O_EXCL : 0), 0666);
     if (out < 0) {
         close(in);
         return false;

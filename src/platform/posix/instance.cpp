@@ -39,11 +39,13 @@ bool InstanceLockExists(const char* name) {
     return held;
 }
 
-Handle InstanceLockCreate(const char* name) {
+Handle InstanceLockCreate(const char* name, bool* heldElsewhere) {
+    if (heldElsewhere) *heldElsewhere = false;
     if (!name || !*name) return kNoHandle;
     const int fd = open(LockFile(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return kNoHandle;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (heldElsewhere) *heldElsewhere = errno == EWOULDBLOCK;
         close(fd);
         return kNoHandle;
     }

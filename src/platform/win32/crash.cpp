@@ -46,11 +46,16 @@ bool InstanceLockExists(const char* name) {
     return GetLastError() == ERROR_ACCESS_DENIED;  // there, but another user's
 }
 
-Handle InstanceLockCreate(const char* name) {
+Handle InstanceLockCreate(const char* name, bool* heldElsewhere) {
+    if (heldElsewhere) *heldElsewhere = false;
     if (!name || !*name) return kNoHandle;
     const HANDLE mutex = CreateMutexA(nullptr, TRUE, name);
-    if (!mutex) return kNoHandle;
+    if (!mutex) {
+        if (heldElsewhere) *heldElsewhere = GetLastError() == ERROR_ACCESS_DENIED;  // there, but another user's
+        return kNoHandle;
+    }
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        if (heldElsewhere) *heldElsewhere = true;
         CloseHandle(mutex);
         return kNoHandle;
     }

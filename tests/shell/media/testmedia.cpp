@@ -184,6 +184,7 @@ std::string DataFile(const std::string& versionLine) {
            "#400:\n#ENG $GAME$.exe\n"
            "#401:\n#ENG $GAME$\n"
            "#402:\n#ENG $GAME$ (remove only)\n"
+           "#404:\n#ENG $GAME$\n"
            "#407:\n#ENG Uninst.exe\n"
            "#421:\n#ENG " +
            versionLine +
