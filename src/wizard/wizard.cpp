@@ -425,12 +425,18 @@ void INST_SetHeader(int32_t stringId) {
 uint32_t INST_WizardEvent(c_GUIB_Object* source, GUIB_Param, uint32_t code, GUIB_Param, GUIB_Param) {
     switch (code) {
         case GUIB_EV_BUTTON_CLICK:
+        {
             if (!source) return 0;
+            const int32_t page = g_Wizard.currentPage;
             for (int32_t slot : kMenuOrder)
                 if (s_Frame.menu[slot] && source == s_Frame.menu[slot]) kMenu[slot].action();
             if (source == s_Frame.next) iRunPageAction(kNext);
             if (source == s_Frame.previous) iRunPageAction(kPrevious);
+            // Next sits where the new page has its own Next (or the copy page its Cancel): a double-click turns
+            // one page only.
+            if (g_Wizard.currentPage != page && g_App.desktop) g_App.desktop->DropDoubleClick();
             return 0;
+        }
         case INST_EV_COPY_DONE:
             iMarkInstalledPrograms();
             INST_ShowPage(INST_PAGE_FINISHED);

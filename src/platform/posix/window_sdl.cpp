@@ -58,12 +58,19 @@ Window* FindWindow(uint32_t id) {
     return nullptr;
 }
 
+// The video system stays up from the first window to the end of the process. Started again after the last window
+// had gone (the language dialog's, just before the wizard's), it could not reach the X server now and then, and
+// the wizard then ended for want of a window as if the click on Ok had been lost.
 bool StartVideo() {
     if (g_videoStarted) return true;
     // SDL leaves the signals to us (see WatchQuitSignals); a click that activates the window also counts.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // A second press makes a double-click only within 2 pixels of the first (the 4 x 4 box Windows uses) and half
+    // a second; SDL's own 32-pixel radius makes two quick clicks on neighbouring rows a double-click.
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "500");
     // The frames are composed in memory: the window system's own framebuffer shows them without loading a GL stack.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
@@ -71,12 +78,6 @@ bool StartVideo() {
     WatchQuitSignals();
     g_videoStarted = true;
     return true;
-}
-
-void StopVideoWhenUnused() {
-    if (!g_videoStarted || !g_windows.empty()) return;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    g_videoStarted = false;
 }
 
 // Takes every event out of SDL's queue and files it with the window it belongs to; the rest is dropped.
@@ -207,10 +208,7 @@ Window* WindowCreate(const char* title, int32_t width, int32_t height, uint32_t 
     if (options & kWindowBorderless) flags |= SDL_WINDOW_BORDERLESS;
     SDL_Window* sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        width > 0 ? width : 1, height > 0 ? height : 1, flags);
-    if (!sdl) {
-        StopVideoWhenUnused();
-        return nullptr;
-    }
+    if (!sdl) return nullptr;
     auto* window = new Window;
     window->sdl = sdl;
     window->id = SDL_GetWindowID(sdl);
@@ -243,7 +241,6 @@ void WindowDestroy(Window* window) {
     }
     SDL_DestroyWindow(window->sdl);
     delete window;
-    StopVideoWhenUnused();
 }
 
 bool WindowPresent(Window* window, const uint32_t* pixels, int32_t stride, int32_t x, int32_t y, int32_t w, int32_t h) {

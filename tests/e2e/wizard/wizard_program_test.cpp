@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -28,7 +29,7 @@ constexpr int32_t kStartHeader = 201, kWelcome = 202, kLicence = 203, kDestinati
                   kRemoved = 222;
 
 // The demo's rows in the language dialog, in the order of their files.
-constexpr int32_t kEnglishRow = 0, kGermanRow = 2;
+constexpr int32_t kEnglishRow = 0, kFrenchRow = 1, kGermanRow = 2;
 
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Selvaran";
 const char kProductKey[] = "SOFTWARE\\Quorvant\\Selvaran";
@@ -401,9 +402,10 @@ TEST_F(WizardProgram, CancellingTheCopyRemovesWhatWasCopiedButTheSaves) {
         Screen screen = ToReady(layout, StartIn(media, kEnglishRow, layout));
         ASSERT_EQ(layout.Header(screen), kReady) << point;
         if (!late) {
+            // Two clicks, not a double-click: the second lands farther from the first than a double-click may.
             AllAtOnce([this] {
                 Click(kNextX, kNextY);
-                Click(kNextX, kNextY);
+                Click(kNextX + 10, kNextY);
             });
         } else {
             Click(kNextX, kNextY);
@@ -498,6 +500,116 @@ TEST_F(WizardProgram, TheInstalledCopyRemovesTheGame) {
         std::sort(temp.begin(), temp.end());
         EXPECT_EQ(temp, (std::vector<std::string>{"natsetup.txt", "registered.txt"})) << code;
     }
+}
+
+// The language dialog's window, waited for, and a point of it: its size follows from the row and line heights
+// (two buttons with a row of room on either side; the list's rows and five lines).
+struct LanguageDialog {
+    std::string window;
+    int32_t row = 0, line = 0, height = 0;
+    static LanguageDialog Find(int32_t rows) {
+        LanguageDialog dialog;
+        const std::string found = testsupport::Capture(
+            {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quorv-Installer$"});
+        dialog.window = found.substr(0, found.find('\n'));
+        if (dialog.window.empty()) return dialog;
+        const std::string geometry = testsupport::Capture({"xdotool", "getwindowgeometry", "--shell", dialog.window});
+        int32_t width = 0;
+        for (const char* field : {"WIDTH=", "HEIGHT="}) {
+            const size_t at = geometry.find(field);
+            if (at == std::string::npos) continue;
+            (field[0] == 'W' ? width : dialog.height) = std::atoi(geometry.c_str() + at + strlen(field));
+        }
+        dialog.row = (width / 2 - 75) / 2;
+        dialog.line = dialog.height / (rows + 5);
+        return dialog;
+    }
+    // Centre of Ok.
+    std::vector<std::string> Ok() const {
+        return {std::to_string(row + 75 / 2), std::to_string(height - line - row / 2)};
+    }
+    // A point on a row of the list (rows of a line less one, from two lines down).
+    std::vector<std::string> Row(int32_t index) const {
+        return {std::to_string(row + 30), std::to_string(2 * line + index * (line - 1) + line / 2)};
+    }
+};
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A double-click on Next turns one page, and a double-click on Install starts the copy, which completes: the
+// second press is not taken by the Next or the Cancel of the page the first click showed.
+TEST_F(WizardProgram, ADoubleClickTurnsOnePageOnly) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    Screen screen = Menu(layout, 1, false, StartIn(media, kEnglishRow, layout), kWelcome);
+    const auto doubleClick = [this] {
+        testsupport::Capture({"xdotool", "mousemove", "--window", window_, std::to_string(kNextX),
+                              std::to_string(kNextY), "click", "--repeat", "2", "--delay", "60", "1"});
+    };
+    AllAtOnce(doubleClick);
+    screen = WaitForHeader(layout, kLicence, 30, screen);
+    ASSERT_EQ(layout.Header(screen), kLicence) << "a double-click on Next skipped the licence";
+    for (int32_t header : {kDestination, kShortcuts, 0, kComponent, kReady}) screen = Next(screen, layout, header);
+    ASSERT_EQ(layout.Header(screen), kReady);
+    AllAtOnce(doubleClick);
+    Expect(layout, WaitForHeader(layout, kFinishedExtra, 30, screen), kFinishedExtra, "");
+    ExpectInstalledPayload(media, true);
+}
+
+// Two quick clicks on neighbouring rows of the language list are two clicks: the second row is chosen, and Ok
+// takes it.
+TEST_F(WizardProgram, QuickClicksOnNeighbouringRowsSelectTheSecondRow) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "FRE");
+    Start(media.folder + "/" + media.program);
+    const LanguageDialog dialog = LanguageDialog::Find(3);
+    ASSERT_FALSE(dialog.window.empty()) << testsupport::ReadFile(child_.errPath);
+    std::vector<std::string> input = {"xdotool", "mousemove", "--window", dialog.window};
+    input = Joined(input, dialog.Row(kEnglishRow));
+    input = Joined(input, {"click", "1", "mousemove", "--window", dialog.window});
+    input = Joined(input, dialog.Row(kFrenchRow));
+    input = Joined(input, {"click", "1"});
+    testsupport::Capture(input);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    input = Joined({"xdotool", "mousemove", "--window", dialog.window}, dialog.Ok());
+    testsupport::Capture(Joined(input, {"click", "1"}));
+    const Screen screen = WaitForWizard(layout.Text(300));
+    EXPECT_EQ(layout.Header(screen), kStartHeader) << "the wizard did not come up in French";
+}
+
+// The first click counts: the pointer moved onto Ok, pressed and released, at once and at times up to two seconds
+// after the dialog's window appears, opens the wizard every time (the wizard's window comes up right after the
+// dialog's has gone).
+TEST_F(WizardProgram, TheFirstClickOnOkCountsWhenever) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    int32_t lost = 0, runs = 0;
+    for (int32_t delay = 0; delay <= 2000; delay += 125, ++runs) {
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+        Start(media.folder + "/" + media.program);
+        const LanguageDialog dialog = LanguageDialog::Find(3);
+        ASSERT_FALSE(dialog.window.empty()) << testsupport::ReadFile(child_.errPath);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        testsupport::Capture(Joined({"xdotool", "mousemove", "--window", dialog.window}, dialog.Ok()));
+        testsupport::Capture({"xdotool", "mousedown", "1"});
+        testsupport::Capture({"xdotool", "mouseup", "1"});
+        const std::string found = testsupport::Capture(
+            {"timeout", "5", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + layout.Text(300) + "$"});
+        if (found.empty()) {
+            ++lost;
+            std::cout << "[   NOTE   ] Ok clicked " << delay << " ms after the dialog appeared: no wizard; "
+                      << testsupport::ReadFile(child_.errPath) << "\n";
+        }
+        testsupport::Finish(child_, 1);
+    }
+    EXPECT_EQ(lost, 0) << "of " << runs << " clicks on Ok";
 }
 
 // The Windows program (the 64-bit setup.exe that SETUP_WINDOWS_PROGRAM names) under Wine, in a Wine prefix: the

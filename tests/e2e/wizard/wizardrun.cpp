@@ -440,6 +440,15 @@ Screen WizardRun::Turn(int32_t x, int32_t y, const Screen& before, const Layout&
 
 void WizardRun::Click(int32_t x, int32_t y) const {
     if (window_.empty()) return;
+    // The system's double-click time (half a second on both hosts) and box (4 x 4 pixels), with some room.
+    constexpr auto kDoubleClickTime = std::chrono::milliseconds(650);
+    if (std::abs(x - lastClickX_) <= 2 && std::abs(y - lastClickY_) <= 2) {
+        const auto since = std::chrono::steady_clock::now() - lastClickTime_;
+        if (since < kDoubleClickTime) std::this_thread::sleep_for(kDoubleClickTime - since);
+    }
+    lastClickX_ = x;
+    lastClickY_ = y;
+    lastClickTime_ = std::chrono::steady_clock::now();
     testsupport::Capture({"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y), "click",
                           "1", "mousemove", "--window", window_, std::to_string(kParkX), std::to_string(kParkY)});
 }
