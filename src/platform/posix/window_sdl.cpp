@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/window.h"
 
 namespace plat {
@@ -206,7 +207,9 @@ Window* WindowCreate(const char* title, int32_t width, int32_t height, uint32_t 
     if (!StartVideo()) return nullptr;
     uint32_t flags = SDL_WINDOW_SHOWN;
     if (options & kWindowBorderless) flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+    // The program's texts are in the Western code page; the window system shows UTF-8.
+    const std::string utf8Title = Utf8FromWestern(title ? title : "");
+    SDL_Window* sdl = SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        width > 0 ? width : 1, height > 0 ? height : 1, flags);
     if (!sdl) return nullptr;
     auto* window = new Window;
@@ -357,34 +360,6 @@ uint32_t KeyModifierState() {
     return state;
 }
 
-namespace {
-
-// The program's texts are in the Windows Western code page; SDL shows UTF-8.
-std::string Utf8FromWestern(const char* text) {
-    static const uint16_t k80to9F[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                         0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-    std::string out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; ++p) {
-        uint32_t c = *p;
-        if (c >= 0x80 && c < 0xA0) c = k80to9F[c - 0x80];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 bool DisplayMessageBox(const char* text, const char* caption, Buttons buttons, Answer* answer) {
     if (!DisplayAvailable()) return false;
     struct Choice {
@@ -419,8 +394,8 @@ bool DisplayMessageBox(const char* text, const char* caption, Buttons buttons, A
         data[i].buttonid = i;
         data[i].text = choices[i].label;
     }
-    const std::string utf8Text = Utf8FromWestern(text);
-    const std::string utf8Caption = Utf8FromWestern(caption);
+    const std::string utf8Text = Utf8FromWestern(text ? text : "");
+    const std::string utf8Caption = Utf8FromWestern(caption ? caption : "");
     SDL_MessageBoxData box{};
     box.flags = SDL_MESSAGEBOX_INFORMATION;
     box.title = utf8Caption.c_str();

@@ -56,6 +56,16 @@ class WizardProgram : public WizardRun {
             screen = Next(screen, layout, header);
         return screen;
     }
+    // From the start to the destination page in English, with drive C opened in the tree (a double-click); its
+    // folders are rows of 19 pixels from y 160, a click on one chooses it.
+    Screen ToDriveC(const Media& media, const Layout& layout) {
+        Screen screen = Menu(layout, 1, false, StartIn(media, kEnglishRow, layout), kWelcome);
+        screen = Next(screen, layout, kLicence);
+        screen = Next(screen, layout, kDestination);
+        testsupport::Capture({"xdotool", "mousemove", "--window", window_, "320", "141", "click", "--repeat", "2",
+                              "--delay", "80", "1"});
+        return WaitForChange(screen);
+    }
     Screen Option(const Layout& layout, int32_t page, int32_t option, const Screen& before) {
         int32_t x = 0, y = 0;
         layout.OptionPoint(page, option, &x, &y);
@@ -610,6 +620,124 @@ TEST_F(WizardProgram, TheFirstClickOnOkCountsWhenever) {
         testsupport::Finish(child_, 1);
     }
     EXPECT_EQ(lost, 0) << "of " << runs << " clicks on Ok";
+}
+
+// Folders a Linux program made, named in UTF-8: the tree lists them by their names, and the game goes into the
+// folder chosen there; its uninstall entry and links name the folder as Windows and Wine read it. A name the code
+// page cannot hold is listed too, and the game installs there as well.
+TEST_F(WizardProgram, InstallsIntoFoldersNamedInUtf8) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    const std::string accented =
+                          "Spiele Gr\xC3\xB6\xC3\x9F"
+                          "e \xC3\xA9",
+                      foreign = "\xE6\x97\xA5\xE6\x9C\xAC Ordner";
+    struct Case {
+        std::string folder;   // host name below drive C
+        int32_t rowY;         // of the folder in the tree opened at drive C (sorted by name after Program Files)
+        std::string hive;     // the installation folder as the hive writes it ("" : not checked)
+        std::string windows;  // as Windows tools show it, in UTF-8 ("" : not checked)
+    };
+    const Case cases[] = {
+        {accented, 179, "C:\\\\Spiele Gr\\xf6\\x00dfe \\xe9\\\\Selvaran", "C:\\" + accented + "\\Selvaran"},
+        {foreign, 236, "", ""},
+    };
+    for (const Case& c : cases) {
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+        for (const std::string& name : {accented, foreign}) fs::create_directories(Drive() + "/" + name);
+        Screen screen = ClickAndWait(320, c.rowY, ToDriveC(media, layout));
+        if (c.folder == accented) Keep("ENG-03-destination-utf8");
+        for (int32_t header : {kShortcuts, 0, kComponent, kReady}) screen = Next(screen, layout, header);
+        ASSERT_EQ(layout.Header(screen), kReady) << c.folder;
+        Click(kNextX, kNextY);
+        screen = Expect(layout, WaitForHeader(layout, kFinishedExtra), kFinishedExtra, "");
+        const std::string installed = Drive() + "/" + c.folder + "/Selvaran";
+        EXPECT_TRUE(fs::exists(installed + "/selvaran.exe")) << c.folder;
+        EXPECT_TRUE(fs::exists(installed + "/setup.cbf")) << c.folder;
+        EXPECT_FALSE(fs::exists(InstallFolder())) << c.folder;
+        if (!c.hive.empty()) {
+            EXPECT_EQ(HiveKey(kProductKey)["InstallPath"], "\"" + c.hive + "\"");
+            EXPECT_EQ(HiveKey(kUninstallKey)["UninstallString"], "\"" + c.hive + "\\\\Setup.exe\"");
+            const auto fields = LinkFields(DesktopFolder() + "/Selvaran.lnk");
+            EXPECT_EQ(fields.count("Local path") ? fields.at("Local path") : "", c.windows + "\\Selvaran.exe");
+        }
+        testsupport::Finish(child_, 1);
+    }
+}
+
+// Long paths: a folder whose path with the game's folder would be too long is not taken, and a message box says so;
+// a long one that fits is shown by its end, and the game goes where it shows.
+TEST_F(WizardProgram, LongPathsAreToldAndShownByTheirEnd) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    const std::string fits(200, 'x'), tooLong(250, 'y');  // "C:\" and "\Selvaran" make 212 and 262 characters
+    for (const std::string& name : {fits, tooLong}) fs::create_directories(Drive() + "/" + name);
+    const Screen screen = ToDriveC(media, layout);
+    // Rows below drive C: Program Files, users, windows, then the x and the y folder.
+    const Screen chosen = ClickAndWait(320, 217, screen);
+    Keep("ENG-03-destination-long-path");
+    const Screen told = ClickAndWait(320, 236, chosen);
+    ASSERT_FALSE(told.Empty());
+    Keep("ENG-03-destination-path-too-long");
+    // The box lies over the menu, which nothing on the page changes.
+    int32_t changed = 0;
+    for (int32_t y = 100; y < 180; ++y)
+        for (int32_t x = 30; x < 240; ++x) changed += told.At(x, y) != chosen.At(x, y);
+    EXPECT_GT(changed, 500) << "no message box tells that the path is too long";
+    Key("Return");
+    Wiggle();
+    WaitForChange(told);
+    Screen page = Grab();
+    for (int32_t header : {kShortcuts, 0, kComponent, kReady}) page = Next(page, layout, header);
+    ASSERT_EQ(layout.Header(page), kReady);
+    Click(kNextX, kNextY);
+    Expect(layout, WaitForHeader(layout, kFinishedExtra), kFinishedExtra, "");
+    EXPECT_TRUE(fs::exists(Drive() + "/" + fits + "/Selvaran/selvaran.exe"));
+    EXPECT_FALSE(fs::exists(Drive() + "/" + tooLong + "/Selvaran"));
+}
+
+// An option text too long for one line is drawn on as many lines as the page gave it: the French "Un groupe de
+// programmes dans le menu Démarrer" shows its second line between the first line and the next option.
+TEST_F(WizardProgram, WrappedOptionTextsAreDrawnWhole) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "FRE");
+    Screen screen = StartIn(media, kFrenchRow, layout);
+    screen = Menu(layout, 1, false, screen, kWelcome);
+    for (int32_t header : {kLicence, kDestination, kShortcuts}) screen = Next(screen, layout, header);
+    ASSERT_EQ(layout.Header(screen), kShortcuts);
+    Keep("FRE-04-shortcuts");
+    // The second option wraps: the band below its first line holds its second line.
+    int32_t x = 0, y = 0;
+    layout.OptionPoint(4, 1, &x, &y);
+    const uint32_t ground = screen.At(x + 240, y + 12);
+    int32_t ink = 0;
+    for (int32_t row = y + 7; row < y + 17; ++row)
+        for (int32_t column = x - 8; column < x + 150; ++column) ink += screen.At(column, row) != ground;
+    EXPECT_GT(ink, 30) << "the second line of the option's text is not drawn";
+}
+
+// Website on a computer without an opener for addresses: the player is told, with the address; the box goes with
+// Enter and the page is as it was.
+TEST_F(WizardProgram, WebsiteWithoutAnOpenerTellsTheAddress) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    const std::string emptyPath = testsupport::MakeTempDir();
+    environment_ = {"PATH=" + emptyPath};
+    const Screen start = StartIn(media, kEnglishRow, layout);
+    Wiggle();
+    int32_t x = 0, y = 0;
+    layout.MenuPoint(3, false, &x, &y);
+    const Screen told = ClickAndWait(x, y, start);
+    ASSERT_FALSE(told.Empty()) << "nothing visible happened";
+    Keep("ENG-00-website-without-opener");
+    Key("Return");
+    Wiggle();
+    EXPECT_TRUE(SamePage(WaitForChange(told), start)) << "the box did not go";
 }
 
 // The Windows program (the 64-bit setup.exe that SETUP_WINDOWS_PROGRAM names) under Wine, in a Wine prefix: the
