@@ -713,10 +713,17 @@ TEST_F(WizardProgram, WrappedOptionTextsAreDrawnWhole) {
     // The second option wraps: the band below its first line holds its second line.
     int32_t x = 0, y = 0;
     layout.OptionPoint(4, 1, &x, &y);
-    const uint32_t ground = screen.At(x + 240, y + 12);
+    // Text is far lighter than the page, whose translucent ground lets the background picture through a little.
+    const auto distance = [](uint32_t a, uint32_t b) {
+        int32_t sum = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            sum += std::abs(int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF));
+        return sum;
+    };
     int32_t ink = 0;
-    for (int32_t row = y + 7; row < y + 17; ++row)
-        for (int32_t column = x - 8; column < x + 150; ++column) ink += screen.At(column, row) != ground;
+    for (int32_t row = y + 9; row < y + 17; ++row)
+        for (int32_t column = x - 8; column < x + 150; ++column)
+            ink += distance(screen.At(column, row), screen.At(x + 190, row)) > 120;
     EXPECT_GT(ink, 30) << "the second line of the option's text is not drawn";
 }
 
