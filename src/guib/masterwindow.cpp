@@ -497,6 +497,9 @@ void c_GUIB_MasterWindow::iMouseEvent(uint32_t kind, int32_t x, int32_t y, int32
 void c_GUIB_MasterWindow::iKeyEvent(bool down, uint32_t virtualKey) {
     const uint32_t word = CharFromKey(KeyCode(virtualKey));
     c_GUIB_Object* focus = m_Focus;
+    bool modal = false;
+    for (c_GUIB_Object* at = focus; at && !modal; at = at->m_Parent) modal = (at->m_Flags & GUIB_OF_MODAL) != 0;
+    if (m_KeyHook && !modal && m_KeyHook(m_KeyHookContext, word, down)) return;
     if (!focus) return;
     focus->AddRef();
     if (down)

@@ -747,6 +747,45 @@ TEST_F(WizardProgram, WebsiteWithoutAnOpenerTellsTheAddress) {
     EXPECT_TRUE(SamePage(WaitForChange(told), start)) << "the box did not go";
 }
 
+// The keyboard alone installs and removes the game: Enter takes the language and every screen's default (the first
+// enabled menu entry, Next), Down moves the menu's highlight, Tab and Space tick the confirmation, Escape quits.
+TEST_F(WizardProgram, TheKeyboardAloneInstallsAndRemovesTheGame) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    Start(media.folder + "/" + media.program);
+    const LanguageDialog dialog = LanguageDialog::Find(3);
+    ASSERT_FALSE(dialog.window.empty()) << testsupport::ReadFile(child_.errPath);
+    testsupport::Capture({"xdotool", "windowfocus", "--sync", dialog.window, "key", "Return"});
+    Screen screen = WaitForWizard(layout.Text(300));
+    ASSERT_EQ(layout.Header(screen), kStartHeader);
+    const auto press = [&](const std::string& key, int32_t header) {
+        Key(key);
+        screen = WaitForHeader(layout, header, 30, screen);
+        return !screen.Empty();
+    };
+    for (int32_t header :
+         {kWelcome, kLicence, kDestination, kShortcuts, 0, kComponent, kReady, kFinishedExtra, kStartHeader})
+        ASSERT_TRUE(press("Return", header)) << "Enter did not lead to the page with header " << header;
+    ExpectInstalledPayload(media, true);
+    Key("Escape");
+    ASSERT_EQ(WaitForExit(), 0);
+
+    Start(InstallFolder() + "/Setup.exe");
+    screen = WaitForWizard(layout.Text(300));
+    ASSERT_EQ(layout.Header(screen), kStartHeader);
+    Key("Down");  // the highlight on Play, the first enabled entry
+    Key("Down");  // on Uninstall
+    ASSERT_TRUE(press("Return", kStopped));
+    Key("Tab");  // the confirmation
+    Key("space");
+    ASSERT_TRUE(press("Return", kRemoved));
+    Key("Escape");
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_FALSE(fs::exists(InstallFolder()));
+    EXPECT_TRUE(HiveKey(kUninstallKey).empty());
+}
+
 // The Windows program (the 64-bit setup.exe that SETUP_WINDOWS_PROGRAM names) under Wine, in a Wine prefix: the
 // whole installation in English with links and the registration program, read back with Wine's reg tool and from the
 // link files the shell's link object wrote; then the installed copy removes everything again.
