@@ -23,6 +23,8 @@ class Window : public PresentTarget {
 
     SDL_Window* sdl = nullptr;
     uint32_t id = 0;
+    int32_t width = 0, height = 0;  // the client area in the program's pixels; the window is `scale` times that
+    int32_t scale = 1;
     bool enabled = true;
     std::deque<SDL_Event> pending;  // events taken from SDL's queue for this window, not yet delivered
 };
@@ -57,6 +59,21 @@ Window* FindWindow(uint32_t id) {
     for (Window* window : g_windows)
         if (window->id == id) return window;
     return nullptr;
+}
+
+// The whole factor windows are enlarged by: SETUP_SCALE (1 to 3) when set, otherwise 2 on displays of 144 dpi
+// and more. Each pixel the program draws is shown as scale x scale pixels; the pointer's coordinates are divided.
+int32_t WindowScale() {
+    static const int32_t scale = [] {
+        if (const char* forced = getenv("SETUP_SCALE")) {
+            const int value = atoi(forced);
+            if (value >= 1 && value <= 3) return value;
+        }
+        float dpi = 0;
+        if (SDL_GetNumVideoDisplays() > 0 && SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) == 0 && dpi >= 144) return 2;
+        return 1;
+    }();
+    return scale;
 }
 
 // The video system stays up from the first window to the end of the process. Started again after the last window
@@ -133,6 +150,11 @@ bool ButtonOf(uint8_t sdlButton, MouseButton* button) {
     }
 }
 
+// A window coordinate in the program's pixels (rounded towards minus infinity, also outside the window).
+int32_t Unscaled(const Window* window, int32_t value) {
+    return value >= 0 ? value / window->scale : -((-value + window->scale - 1) / window->scale);
+}
+
 // Turns one SDL event into the window's own event; false when it means nothing to the program.
 bool Translate(Window* window, const SDL_Event& in, WindowEvent* out) {
     *out = WindowEvent{};
@@ -145,15 +167,16 @@ bool Translate(Window* window, const SDL_Event& in, WindowEvent* out) {
             }
             if (in.window.event == SDL_WINDOWEVENT_EXPOSED) {
                 out->kind = WindowEventKind::Expose;
-                SDL_GetWindowSize(window->sdl, &out->right, &out->bottom);
+                out->right = window->width;
+                out->bottom = window->height;
                 return true;
             }
             return false;
         case SDL_MOUSEMOTION:
             if (!window->enabled) return false;
             out->kind = WindowEventKind::MouseMove;
-            out->x = in.motion.x;
-            out->y = in.motion.y;
+            out->x = Unscaled(window, in.motion.x);
+            out->y = Unscaled(window, in.motion.y);
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -163,16 +186,16 @@ bool Translate(Window* window, const SDL_Event& in, WindowEvent* out) {
             else  // every second click of a series is a double-click, as the system counts them
                 out->kind = (in.button.clicks >= 2 && in.button.clicks % 2 == 0) ? WindowEventKind::ButtonDoubleClick
                                                                                  : WindowEventKind::ButtonDown;
-            out->x = in.button.x;
-            out->y = in.button.y;
+            out->x = Unscaled(window, in.button.x);
+            out->y = Unscaled(window, in.button.y);
             return true;
         case SDL_MOUSEWHEEL: {
             if (!window->enabled || in.wheel.y == 0) return false;
             const int32_t notches = in.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -in.wheel.y : in.wheel.y;
             out->kind = WindowEventKind::Wheel;
             out->wheelDelta = notches * 120;
-            out->x = in.wheel.mouseX;
-            out->y = in.wheel.mouseY;
+            out->x = Unscaled(window, in.wheel.mouseX);
+            out->y = Unscaled(window, in.wheel.mouseY);
             return true;
         }
         case SDL_KEYDOWN:
@@ -209,12 +232,18 @@ Window* WindowCreate(const char* title, int32_t width, int32_t height, uint32_t 
     if (options & kWindowBorderless) flags |= SDL_WINDOW_BORDERLESS;
     // The program's texts are in the Western code page; the window system shows UTF-8.
     const std::string utf8Title = Utf8FromWestern(title ? title : "");
-    SDL_Window* sdl = SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       width > 0 ? width : 1, height > 0 ? height : 1, flags);
+    const int32_t scale = WindowScale();
+    width = width > 0 ? width : 1;
+    height = height > 0 ? height : 1;
+    SDL_Window* sdl = SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
+                                       height * scale, flags);
     if (!sdl) return nullptr;
     auto* window = new Window;
     window->sdl = sdl;
     window->id = SDL_GetWindowID(sdl);
+    window->width = width;
+    window->height = height;
+    window->scale = scale;
     g_windows.push_back(window);
 
     if (icon && icon->pixels && icon->width > 0 && icon->height > 0) {
@@ -251,14 +280,36 @@ bool WindowPresent(Window* window, const uint32_t* pixels, int32_t stride, int32
     SDL_Surface* surface = SDL_GetWindowSurface(window->sdl);
     if (!surface) return false;
     ClippedBlock block;
-    if (!ClipBlock(surface->w, surface->h, x, y, w, h, stride, &block)) return false;
+    const int32_t scale = window->scale;
+    if (!ClipBlock(surface->w / scale, surface->h / scale, x, y, w, h, stride, &block)) return false;
 
     const uint32_t* source = pixels + block.sourceOffset;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     const uint32_t format = surface->format->format;
+    const bool native = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
+    if (scale > 1 && native && surface->format->BytesPerPixel == 4) {
+        // Each pixel becomes a scale x scale square, nearest and crisp.
+        for (int32_t row = 0; row < block.height; ++row) {
+            const uint32_t* in = source + int64_t(row) * stride;
+            auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                      static_cast<size_t>((block.y + row) * scale) * surface->pitch) +
+                          static_cast<size_t>(block.x * scale);
+            for (int32_t column = 0; column < block.width; ++column)
+                for (int32_t k = 0; k < scale; ++k) first[column * scale + k] = in[column];
+            for (int32_t k = 1; k < scale; ++k)
+                memcpy(reinterpret_cast<uint8_t*>(first) + static_cast<size_t>(k) * surface->pitch, first,
+                       static_cast<size_t>(block.width * scale) * 4);
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        const SDL_Rect rect{block.x * scale, block.y * scale, block.width * scale, block.height * scale};
+        SDL_UpdateWindowSurfaceRects(window->sdl, &rect, 1);
+        g_stats.presents++;
+        g_stats.pixels += static_cast<uint64_t>(block.width) * static_cast<uint64_t>(block.height);
+        return true;
+    }
     auto* target = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(block.y) * surface->pitch +
                    static_cast<size_t>(block.x) * surface->format->BytesPerPixel;
-    if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+    if (native) {
         for (int32_t row = 0; row < block.height; ++row)
             memcpy(target + static_cast<size_t>(row) * surface->pitch, source + int64_t(row) * stride,
                    static_cast<size_t>(block.width) * 4);
@@ -281,7 +332,10 @@ PresentTarget* WindowTarget(Window* window) {
 uint32_t WindowReadPixel(Window* window, int32_t x, int32_t y) {
     if (!window) return 0;
     SDL_Surface* surface = SDL_GetWindowSurface(window->sdl);
-    if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return 0;
+    if (!surface || x < 0 || y < 0 || x >= window->width || y >= window->height) return 0;
+    x *= window->scale;
+    y *= window->scale;
+    if (x >= surface->w || y >= surface->h) return 0;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return 0;
     const uint8_t* at = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch +
                         x * surface->format->BytesPerPixel;

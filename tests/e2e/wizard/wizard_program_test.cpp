@@ -786,6 +786,39 @@ TEST_F(WizardProgram, TheKeyboardAloneInstallsAndRemovesTheGame) {
     EXPECT_TRUE(HiveKey(kUninstallKey).empty());
 }
 
+// At scale 2 every screen is the screen of scale 1 enlarged two times, pixel for pixel (each grab of the window at
+// scale 2 is checked to be an exact enlargement), and clicks placed on the enlarged window install the game.
+TEST_F(WizardProgram, AtScaleTwoEveryScreenIsTheScaleOneScreenEnlarged) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    const int32_t headers[] = {kWelcome, kLicence, kDestination, kShortcuts, 0, kComponent, kReady};
+    std::vector<Screen> pages[2];
+    for (int32_t scale : {1, 2}) {
+        scale_ = scale;
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+        std::vector<Screen>& shown = pages[scale - 1];
+        shown.push_back(StartIn(media, kEnglishRow, layout));
+        Keep("ENG-00-start-scale" + std::to_string(scale));
+        shown.push_back(Menu(layout, 1, false, shown.back(), kWelcome));
+        for (size_t k = 1; k < std::size(headers); ++k) {
+            shown.push_back(Next(shown.back(), layout, headers[k]));
+            ASSERT_FALSE(shown.back().Empty()) << "scale " << scale << ", page " << k;
+            Keep("ENG-0" + std::to_string(k + 1) + "-scale" + std::to_string(scale));
+        }
+        if (scale == 1) {
+            testsupport::Finish(child_, 1);
+            continue;
+        }
+        Click(kNextX, kNextY);
+        Expect(layout, WaitForHeader(layout, kFinishedExtra), kFinishedExtra, "ENG-10-finished-scale2");
+        ExpectInstalledPayload(media, true);
+    }
+    for (size_t k = 0; k < pages[0].size(); ++k)
+        EXPECT_TRUE(SamePage(pages[0][k], pages[1][k])) << "screen " << k << " differs at scale 2";
+}
+
 // The Windows program (the 64-bit setup.exe that SETUP_WINDOWS_PROGRAM names) under Wine, in a Wine prefix: the
 // whole installation in English with links and the registration program, read back with Wine's reg tool and from the
 // link files the shell's link object wrote; then the installed copy removes everything again.

@@ -160,6 +160,9 @@ class WizardRun : public ::testing::Test {
     std::unique_ptr<testsupport::VirtualDisplay> display_;
     testsupport::Child child_;
     std::string window_;
+    // The factor the setup enlarges its windows by (SETUP_SCALE); clicks are placed and grabs read back in the
+    // program's own pixels, and a grab counts only when it is an exact enlargement.
+    int32_t scale_ = 1;
     // The last click, so that the next one on the same place is not taken for the second press of a double-click.
     mutable std::chrono::steady_clock::time_point lastClickTime_{};
     mutable int32_t lastClickX_ = -100, lastClickY_ = -100;
