@@ -165,6 +165,13 @@ bool Translate(Window* window, const SDL_Event& in, WindowEvent* out) {
                 out->kind = WindowEventKind::Close;
                 return true;
             }
+            if (in.window.event == SDL_WINDOWEVENT_HIDDEN) {
+                // The program never hides its windows; on X a window made right after another was destroyed is
+                // now and then unmapped as it appears, and the player would see nothing to click. A minimized
+                // window stays minimized.
+                if (!(SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED)) SDL_ShowWindow(window->sdl);
+                return false;
+            }
             if (in.window.event == SDL_WINDOWEVENT_EXPOSED) {
                 out->kind = WindowEventKind::Expose;
                 out->right = window->width;

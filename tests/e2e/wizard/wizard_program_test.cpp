@@ -610,8 +610,12 @@ TEST_F(WizardProgram, TheFirstClickOnOkCountsWhenever) {
         testsupport::Capture(Joined({"xdotool", "mousemove", "--window", dialog.window}, dialog.Ok()));
         testsupport::Capture({"xdotool", "mousedown", "1"});
         testsupport::Capture({"xdotool", "mouseup", "1"});
-        const std::string found = testsupport::Capture(
-            {"timeout", "5", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^" + layout.Text(300) + "$"});
+        // xdotool's search ends with an error when a window goes while it looks (the dialog's): it is asked again.
+        std::string found;
+        const auto start = std::chrono::steady_clock::now();
+        while (found.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+            found = testsupport::Capture({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                          "^" + layout.Text(300) + "$"});
         if (found.empty()) {
             ++lost;
             std::cout << "[   NOTE   ] Ok clicked " << delay << " ms after the dialog appeared: no wizard; "
