@@ -25,6 +25,7 @@ class Window : public PresentTarget {
     uint32_t id = 0;
     int32_t width = 0, height = 0;  // the client area in the program's pixels; the window is `scale` times that
     int32_t scale = 1;
+    uint32_t createdTicks = 0;  // SDL's clock when the window was made
     bool enabled = true;
     std::deque<SDL_Event> pending;  // events taken from SDL's queue for this window, not yet delivered
 };
@@ -150,6 +151,8 @@ bool ButtonOf(uint8_t sdlButton, MouseButton* button) {
     }
 }
 
+constexpr uint32_t kSettleMilliseconds = 1000;
+
 // A window coordinate in the program's pixels (rounded towards minus infinity, also outside the window).
 int32_t Unscaled(const Window* window, int32_t value) {
     return value >= 0 ? value / window->scale : -((-value + window->scale - 1) / window->scale);
@@ -166,10 +169,11 @@ bool Translate(Window* window, const SDL_Event& in, WindowEvent* out) {
                 return true;
             }
             if (in.window.event == SDL_WINDOWEVENT_HIDDEN) {
-                // The program never hides its windows; on X a window made right after another was destroyed is
-                // now and then unmapped as it appears, and the player would see nothing to click. A minimized
-                // window stays minimized.
-                if (!(SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED)) SDL_ShowWindow(window->sdl);
+                // On X a window made right after another was destroyed is now and then unmapped as it appears,
+                // and the player would see nothing to click: in its first second it is shown again.
+                if (in.window.timestamp - window->createdTicks < kSettleMilliseconds &&
+                    !(SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED))
+                    SDL_ShowWindow(window->sdl);
                 return false;
             }
             if (in.window.event == SDL_WINDOWEVENT_EXPOSED) {
@@ -251,6 +255,7 @@ Window* WindowCreate(const char* title, int32_t width, int32_t height, uint32_t 
     window->width = width;
     window->height = height;
     window->scale = scale;
+    window->createdTicks = SDL_GetTicks();
     g_windows.push_back(window);
 
     if (icon && icon->pixels && icon->width > 0 && icon->height > 0) {
