@@ -120,9 +120,13 @@ int AddFileItem(KeyedList* list, const char* source, const char* destination, ui
     return result;
 }
 
+KeyedList* FileListCreate() {
+    return KL_Create(ReleaseFileItem, 0);
+}
+
 int BuildFileList(const char* folder, KeyedList** list, uint32_t* total) {
     if (!folder || !list) return 0;
-    *list = KL_Create(ReleaseFileItem, 0);
+    *list = FileListCreate();
     if (!*list) return 0;
     std::string pattern = folder;
     if (pattern.empty() || pattern.back() != '\\') pattern += '\\';
@@ -210,7 +214,12 @@ class TargetMaker {
 
     // Null with the system's reason when the file cannot be made (a folder that could not be made tells more).
     SysHandle CreateTarget(char* path, std::string* reason) {
-        if (journal_) journal_->Note(JournalKind::File, path + folderLength_);
+        // A read-only file or a folder of that name refuses the new file and stays as it is: it is not the run's to
+        // undo, so it is not noted.
+        const uint32_t existing = plat::GetAttributes(path);
+        const bool refused =
+            existing != plat::kInvalidAttributes && (existing & (plat::kAttrReadOnly | plat::kAttrDirectory));
+        if (journal_ && !refused) journal_->Note(JournalKind::File, path + folderLength_);
         if (withdraw_) plat::WithdrawDeleteAtRestart(path);
         if (SysHandle file = FileCreate(path)) return file;
         *reason = plat::LastErrorText();

@@ -87,6 +87,8 @@ class CopyProgressLock {
 // only reads it, before each file and each block.
 extern std::atomic<uint32_t> g_CopyAbort;
 
+// An empty copy list whose items belong to it.
+KeyedList* FileListCreate();
 // A new copy list of every file below the BigFile folder, destinations in lower case relative to it. Answers 1.
 int BuildFileList(const char* folder, KeyedList** list, uint32_t* total);
 // Appends an item (copies of both texts, no digest) with the id equal to the number of items before it; KL_Add's

@@ -2,6 +2,8 @@
 // fault is named, never trusted.
 #include "engine/manifest.h"
 
+#include "bigfile/bigfile.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -114,4 +116,25 @@ std::string DigestHex(const uint8_t digest[plat::kSha256Bytes]) {
 
 std::string ManifestLine(const uint8_t digest[plat::kSha256Bytes], const std::string& path) {
     return DigestHex(digest) + "  " + path + "\n";
+}
+
+bool Manifest::Load(bool* present, std::string* error) {
+    *present = BF_Exists(INST_MANIFEST_NAME);
+    if (!*present) return true;
+    const BF_Handle handle = BF_OpenEx(INST_MANIFEST_NAME, 0, 0);
+    const uint64_t size = handle ? BF_GetSize(handle) : BF_INVALID_SIZE;
+    // A line per file of at most 255 characters: far below this for any media.
+    constexpr uint64_t kLargestManifest = 64u << 20;
+    std::string text;
+    bool read = handle && size <= kLargestManifest;
+    if (read) {
+        text.resize(size_t(size));
+        read = size == 0 || BF_Read(handle, text.data(), uint32_t(size)) == size;
+    }
+    if (handle) BF_Close(handle);
+    if (!read) {
+        *error = std::string(INST_MANIFEST_NAME) + " cannot be read from setup.cbf";
+        return false;
+    }
+    return Parse(text.data(), text.size(), error);
 }

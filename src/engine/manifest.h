@@ -25,6 +25,10 @@ class Manifest {
     // path that leaves the game folder, a path given twice). Nothing is kept from a text that fails.
     bool Parse(const char* text, size_t length, std::string* error);
 
+    // Reads the manifest from the file layer (setup.cbf) when it is there: false with *error when it cannot be read
+    // or is faulty; true otherwise, with *present telling whether there was one.
+    bool Load(bool* present, std::string* error);
+
     // The line of a copy-list destination (backslash-separated, as installed), or null.
     ManifestEntry* Find(const char* destination);
     // The first line no payload file claimed, or null.

@@ -8,6 +8,7 @@
 #include "bigfile/bigfile.h"
 #include "engine/engine.h"
 #include "engine/journal.h"
+#include "engine/manifest.h"
 #include "platform/process.h"
 #include "strings/stringids.h"
 #include "strings/strings.h"
@@ -70,8 +71,9 @@ void AddSetupFile(KeyedList* list, const char* source, const char* destination) 
     if (size != BF_INVALID_SIZE) AddFileItem(list, source, destination, uint32_t(size));
 }
 
-// Copies one disk's files that the interrupted run did not finish, on this thread; true when all arrived.
-bool FinishDisk(int32_t disk, const JournalContents& old, InstallJournal* journal) {
+// Copies one disk's files that the interrupted run did not finish, on this thread, each checked against the
+// manifest when the media have one; true when all arrived.
+bool FinishDisk(int32_t disk, const JournalContents& old, InstallJournal* journal, Manifest* manifest) {
     char archive[INST_PATH_SIZE];
     StrFormatN(archive, sizeof archive, "%s%s%02u.%s", g_App.sourceFolder, "disk", unsigned(disk), "cbf");
     if (BF_AddArchive(archive, 0) != BF_OK) return false;
@@ -82,6 +84,7 @@ bool FinishDisk(int32_t disk, const JournalContents& old, InstallJournal* journa
     if (disk == 1) {
         AddSetupFile(all, g_App.programPath, ML_GetString(STR_UNINSTALLER_FILE));
         AddSetupFile(all, g_Installer.tempSetupArchive, "setup.cbf");
+        if (manifest) AddSetupFile(all, INST_MANIFEST_NAME, INST_MANIFEST_NAME);
     }
     // A file the run wrote is kept when it has its full size, unless it was among the last ones noted: those may
     // have been cut short or lost their contents with the power.
@@ -94,7 +97,7 @@ bool FinishDisk(int32_t disk, const JournalContents& old, InstallJournal* journa
         if (entry.kind != JournalKind::File) continue;
         (++index + InstallJournal::kFilesPerFlush > files ? suspect : written).push_back(entry.name);
     }
-    KeyedList* missing = KL_Create(nullptr, 0);
+    KeyedList* missing = FileListCreate();
     int32_t count = 0;
     KL_GetCount(all, &count);
     for (int32_t i = 0; i < count; ++i) {
@@ -117,6 +120,15 @@ bool FinishDisk(int32_t disk, const JournalContents& old, InstallJournal* journa
         KL_Release(all, id);
     }
     KL_Destroy(all, 1, 0);
+    KL_GetCount(missing, &count);
+    for (int32_t i = 0; manifest && i < count; ++i) {
+        uint32_t id = 0;
+        void* data = nullptr;
+        if (KL_GetAt(missing, i, &id, &data) != SYS_OK) continue;
+        auto* item = static_cast<FileItem*>(data);
+        if (const ManifestEntry* entry = manifest->Find(item->destination)) item->digest = entry->digest;
+        KL_Release(missing, id);
+    }
 
     const SysHandle event = EventCreate(0);
     const SysHandle mutex = MutexCreate(0);
@@ -136,8 +148,12 @@ bool FinishDisk(int32_t disk, const JournalContents& old, InstallJournal* journa
 bool FinishInstallation(const JournalContents& old) {
     // The new journal names everything the old one did, so that a second interruption still leads to a removal.
     InstallJournal* journal = INST_BeginInstallJournal(old.entries);
+    Manifest manifest;
+    bool checked = false;
+    std::string error;
+    if (!manifest.Load(&checked, &error)) return false;
     for (int32_t disk = 1; disk <= old.settings.diskCount; ++disk)
-        if (!FinishDisk(disk, old, journal)) return false;
+        if (!FinishDisk(disk, old, journal, checked ? &manifest : nullptr)) return false;
     const std::string game = Join(old.settings.gameFolder, "");
     plat::MarkExecutable(Join(game, ML_GetString(STR_UNINSTALLER_FILE)).c_str());
     plat::MarkExecutable(g_Installer.gameProgramPath);
@@ -191,9 +207,8 @@ void INST_RemoveJournaled(int keepSaves, int keepConfiguration) {
     InstallJournal journal;
     JournalSettings settings;
     settings.mode = JournalMode::Removal;
-    std::string folder = g_Installer.gameProgramPath;
-    const size_t slash = folder.find_last_of('\\');
-    settings.gameFolder = slash == std::string::npos ? std::string() : WithoutTrailingBackslash(folder.substr(0, slash));
+    // The folder removal deletes: the one the installation recorded.
+    settings.gameFolder = WithoutTrailingBackslash(g_Installer.installFolder);
     settings.language = g_Installer.language.code;
     settings.keepSaves = keepSaves;
     settings.keepConfiguration = keepConfiguration;
@@ -222,6 +237,7 @@ int INST_RecoverInterrupted(void (*useLanguage)(const char* code)) {
             return 0;
         const std::string game = Join(old.settings.gameFolder, ML_GetString(STR_GAME_PROGRAM));
         StrFormatN(g_Installer.gameProgramPath, INST_PATH_SIZE, "%s", game.c_str());
+        StrFormatN(g_Installer.installFolder, INST_PATH_SIZE, "%s", Join(old.settings.gameFolder, "").c_str());
         INST_RemoveJournaled(old.settings.keepSaves, old.settings.keepConfiguration);
     } else {
         const plat::Answer answer =
@@ -231,6 +247,7 @@ int INST_RecoverInterrupted(void (*useLanguage)(const char* code)) {
             StrFormatN(g_Wizard.destinationFolder, INST_PATH_SIZE, "%s", old.settings.gameFolder.c_str());
             const std::string game = Join(old.settings.gameFolder, ML_GetString(STR_GAME_PROGRAM));
             StrFormatN(g_Installer.gameProgramPath, INST_PATH_SIZE, "%s", game.c_str());
+            StrFormatN(g_Installer.installFolder, INST_PATH_SIZE, "%s", Join(old.settings.gameFolder, "").c_str());
             g_Wizard.desktopShortcut = old.settings.desktopShortcut;
             g_Wizard.programGroup = old.settings.programGroup;
             g_Wizard.diskCount = old.settings.diskCount;

@@ -196,26 +196,13 @@ void c_INST_CopyView::iStartDisk() {
 }
 
 bool c_INST_CopyView::iLoadManifest() {
-    if (!BF_Exists(INST_MANIFEST_NAME)) return true;
-    const BF_Handle handle = BF_OpenEx(INST_MANIFEST_NAME, 0, 0);
-    const uint64_t size = handle ? BF_GetSize(handle) : BF_INVALID_SIZE;
-    // A line per file of at most 255 characters: far below this for any media.
-    constexpr uint64_t kLargestManifest = 64u << 20;
-    std::string text;
-    bool read = handle && size <= kLargestManifest;
-    if (read) {
-        text.resize(size_t(size));
-        read = size == 0 || BF_Read(handle, text.data(), uint32_t(size)) == size;
-    }
-    if (handle) BF_Close(handle);
+    bool present = false;
     std::string error;
-    if (!read) error = std::string(INST_MANIFEST_NAME) + " cannot be read from setup.cbf";
-    if (read && !m_Manifest.Parse(text.data(), text.size(), &error)) read = false;
-    if (!read) {
+    if (!m_Manifest.Load(&present, &error)) {
         iFail(error);
         return false;
     }
-    m_Checking = true;
+    m_Checking = present;
     return true;
 }
 

@@ -148,9 +148,11 @@ TEST(GuiWindow, PanelsShowTheirColoursAndClicksReachTheObjectUnderThePointer) {
     const int left = geometry["X"], top = geometry["Y"];
     EXPECT_EQ(geometry["WIDTH"], 640);
     EXPECT_EQ(geometry["HEIGHT"], 284);
-    // Centred on the 1024 x 768 screen.
-    EXPECT_EQ(left, (1024 - 640) / 2);
-    EXPECT_EQ(top, (768 - 284) / 2);
+    // Centred on the screen.
+    int screenWidth = 0, screenHeight = 0;
+    std::stringstream(RunProgram({"xdotool", "getdisplaygeometry"})) >> screenWidth >> screenHeight;
+    EXPECT_EQ(left, (screenWidth - 640) / 2);
+    EXPECT_EQ(top, (screenHeight - 284) / 2);
 
     struct Spot {
         const char* what;

@@ -134,11 +134,11 @@ TEST_F(StartUp, FixesModeLanguageStringsAndLabelsThenOpensTheSkinnedDesktop) {
     g_Installer.manager->GetProperty(GUIB_PROP_FRAME_STYLE, &frameStyle);
     EXPECT_EQ(frameStyle, 0x80000000u);
 
-    // The wizard's first page is up; its quit button ends the run, a key does not.
+    // The wizard's first page is up; its quit button ends the run, a key without a meaning there does not.
     INST_StartWizard();
     EXPECT_EQ(INST_DesktopUpdate(), 1);
     EXPECT_EQ(g_Wizard.currentPage, INST_PAGE_START);
-    PostKey(g_App.desktop->GetWindowHandle(), SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+    PostKey(g_App.desktop->GetWindowHandle(), SDL_SCANCODE_F5, SDLK_F5);
     EXPECT_EQ(INST_DesktopUpdate(), 1);
     EXPECT_EQ(g_App.running, 1);
     ASSERT_NE(INST_GetWizardFrame().menu[INST_MENU_QUIT], nullptr);
