@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libfreetype-dev libfontconfig-dev libjpeg62-turbo-dev libpng-dev zlib1g-dev libssl-dev
   fonts-dejavu-core fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
-  xvfb xdotool liblnk-utils imagemagick x11-apps
+  xvfb xdotool liblnk-utils imagemagick x11-apps strace
   wine wine64
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
 )
