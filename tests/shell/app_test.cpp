@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,18 @@ TEST_F(WholeProgram, SecondInstanceIsRefusedWhileTheLockIsHeld) {
 
 // Two setups starting at the same moment on one prefix: one runs, the other is refused. strace holds each one's
 // second lock call for a moment, which is where a check made apart from the taking lets both through.
+namespace {
+
+// The programs a process started, as the kernel lists them.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::ifstream list("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+    std::vector<pid_t> children;
+    for (pid_t pid = 0; list >> pid;) children.push_back(pid);
+    return children;
+}
+
+}  // namespace
+
 TEST_F(WholeProgram, OfTwoSetupsStartingAtOnceOneIsRefused) {
     if (!testsupport::OnPath("strace")) GTEST_SKIP() << "strace is not installed";
     if (RunProgram({"strace", "-qq", "-o", "/dev/null", "true"}, {}).exitCode != 0)
@@ -131,7 +145,12 @@ TEST_F(WholeProgram, OfTwoSetupsStartingAtOnceOneIsRefused) {
         setupPath};
     testsupport::Child first = testsupport::Spawn(held, {prefix});
     testsupport::Child second = testsupport::Spawn(held, {prefix});
+    // strace leaves the program it traces running when it is ended itself: the setups are ended here too.
+    usleep(500000);
+    std::vector<pid_t> setups = ChildrenOf(first.pid);
+    for (pid_t pid : ChildrenOf(second.pid)) setups.push_back(pid);
     const ProgramRun runs[2] = {testsupport::Finish(first, 3000), testsupport::Finish(second, 3000)};
+    for (pid_t pid : setups) kill(pid, SIGKILL);
     int refused = 0, ran = 0;
     for (const ProgramRun& run : runs) {
         if (run.stillRunning) ++ran;  // its end, through strace, is strace's
