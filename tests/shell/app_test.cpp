@@ -143,8 +143,11 @@ TEST_F(WholeProgram, OfTwoSetupsStartingAtOnceOneIsRefused) {
     const std::vector<std::string> held = {
         "strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=flock", "-e", "inject=flock:delay_enter=1500000:when=2",
         setupPath};
-    testsupport::Child first = testsupport::Spawn(held, {prefix});
-    testsupport::Child second = testsupport::Spawn(held, {prefix});
+    // LeakSanitizer cannot look at a program that is traced, and would fail the refused one's exit.
+    const std::vector<std::string> environment = {
+        prefix, "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0"};
+    testsupport::Child first = testsupport::Spawn(held, environment);
+    testsupport::Child second = testsupport::Spawn(held, environment);
     // strace leaves the program it traces running when it is ended itself: the setups are ended here too.
     usleep(500000);
     std::vector<pid_t> setups = ChildrenOf(first.pid);
