@@ -1316,10 +1316,12 @@ TEST_F(WizardProgram, EndingTheSetupDuringTheCopyRemovesWhatItCopied) {
         {"Ctrl-C at the disk request", true, End::Interrupt}, {"close while copying", false, End::Close},
         {"Quit while copying", false, End::Quit},           {"SIGTERM while copying", false, End::Term},
     };
+    const std::vector<std::string> environment = environment_;
     for (const Case& c : cases) {
         folder_ = testsupport::MakeTempDir();
         prefix_ = folder_ + "/prefix";
         launcher_.clear();
+        environment_ = environment;
         if (!c.atRequest) {
             if (!testsupport::OnPath("strace")) {
                 std::cout << "[ SKIPPED  ] " << c.what << ": strace is not installed\n";
@@ -1327,6 +1329,9 @@ TEST_F(WizardProgram, EndingTheSetupDuringTheCopyRemovesWhatItCopied) {
             }
             launcher_ = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=write", "-e",
                          "inject=write:delay_exit=150000"};
+            // LeakSanitizer cannot look at a traced program and would fail its exit.
+            environment_.push_back(
+                "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0");
         }
         Screen screen = ToReady(layout, StartIn(c.atRequest ? oneDisk : demo, kEnglishRow, layout));
         ASSERT_EQ(layout.Header(screen), kReady) << c.what;
