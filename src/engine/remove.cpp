@@ -221,7 +221,9 @@ void INST_Remove(int keepSaves, int keepConfiguration) {
     if (folder.empty() || IsOrHoldsSpecialFolder(folder)) return;
     const std::string linkPath = WithoutTrailingBackslash(plat::FullPath(folder.c_str()));
     const uint32_t attributes = plat::GetAttributes(linkPath.c_str());
-    const bool linked = linkPath.size() > 3 && attributes != plat::kInvalidAttributes &&
+    // A folder already gone (a removal cut short right after it went) leaves nothing for the next restart.
+    if (attributes == plat::kInvalidAttributes) return;
+    const bool linked = linkPath.size() > 3 &&
                         (attributes & plat::kAttrReparsePoint) && (attributes & plat::kAttrDirectory);
     if (linked ? DeleteLinkedInstallation(linkPath, keep, keepCount)
                : DeleteFolder(folder.c_str(), 1, keep, keepCount) != 0)

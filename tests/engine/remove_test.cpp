@@ -206,6 +206,18 @@ TEST_F(RemoveTest, UndeletableUninstallerIsScheduledForRestart) {
     EXPECT_NE(pending.find(expected), std::string::npos);
 }
 
+// A removal finished again after one that was cut short right after the folder went (as a start does after a kill)
+// finds nothing to delete and leaves no request for the next restart.
+TEST_F(RemoveTest, RemovingAgainWhenTheFolderIsGoneSchedulesNothing) {
+    Install();
+    INST_Remove(0, 0);
+    ASSERT_FALSE(fs::exists(Host(kF)));
+    const std::string before = Pending();
+    INST_Remove(0, 0);
+    EXPECT_EQ(Pending(), before);
+    EXPECT_EQ(Pending().find("Selvaran"), std::string::npos);
+}
+
 TEST_F(RemoveTest, DriveRootsAreRefusedAndNothingIsDeleted) {
     testsupport::WriteFile(Host("C:\\") + "/keep.txt", "keep");
     // Also the forms that only come to a drive root once doubled separators, "." and ".." are taken apart.
