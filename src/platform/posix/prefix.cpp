@@ -99,7 +99,7 @@ const char* CrashJournalPath() {
 }
 
 std::string UserFolder() {
-    return "C:\\users\\" + TextFromHost(UserName());
+    return "C:\\users\\" + UserName();
 }
 
 }  // namespace plat::posix
