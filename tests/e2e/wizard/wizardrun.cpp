@@ -482,8 +482,6 @@ void WizardRun::AllAtOnce(const std::function<void()>& input) const {
     input();
     Sleep(100);  // the server hands the events on while the program is held
     kill(child_.pid, SIGCONT);
-    // The program times the clicks as it reads them, now: a later click on the same spot waits from here.
-    lastClickTime_ = std::chrono::steady_clock::now();
 }
 
 void WizardRun::Wiggle() const {
