@@ -157,7 +157,8 @@ std::string INST_JournalPath();
 // Starts the journal of a new installation from the wizard's choices (with the entries of an interrupted one that
 // is being finished); it stays the active one, which the copy and the records note into, until the installation is
 // completed or undone.
-InstallJournal* INST_BeginInstallJournal(const std::vector<JournalEntry>& entries = {});
+InstallJournal* INST_BeginInstallJournal();
+InstallJournal* INST_BeginInstallJournal(const std::vector<JournalEntry>& entries);
 // The active installation journal, or null.
 InstallJournal* INST_ActiveJournal();
 // Removes exactly what the active installation made (files, folders it made that are then empty, links, its

@@ -188,6 +188,10 @@ InstallJournal* INST_BeginInstallJournal(const std::vector<JournalEntry>& entrie
     return Active().get();
 }
 
+InstallJournal* INST_BeginInstallJournal() {
+    return INST_BeginInstallJournal(std::vector<JournalEntry>());
+}
+
 int INST_UndoInstallation() {
     InstallJournal* journal = Active().get();
     if (!journal) return 1;
