@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "guib/recordstore.h"
+#include "platform/codepage.h"
 #include "platform/fonts.h"
 
 namespace {
@@ -38,14 +39,11 @@ struct Text {
     }
 };
 
-// Characters 128..159 of the Windows Western code page; the rest of the 8-bit range is Latin-1. 0: unassigned.
-constexpr uint16_t kWesternHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+// The character a code stands for: 8-bit codes are the Western code page, whose unassigned bytes have no glyph
+// (0); wider codes are Unicode.
 uint32_t CodeToUnicode(uint32_t code) {
-    if (code >= 0x80 && code < 0xA0) return kWesternHigh[code - 0x80];
-    return code;
+    if (code > 0xFF) return code;
+    return plat::IsUnassignedWestern(uint8_t(code)) ? 0 : plat::WesternToUnicode(uint8_t(code));
 }
 
 }  // namespace

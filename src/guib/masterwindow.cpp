@@ -431,6 +431,16 @@ void c_GUIB_MasterWindow::iWindowEvent(const plat::WindowEvent& event) {
 }
 
 void c_GUIB_MasterWindow::iMouseEvent(uint32_t kind, int32_t x, int32_t y, int32_t notches) {
+    if (kind == GUIM_LBUTTONDBLCLK && m_DropDoubleClick) {
+        m_DropDoubleClick = false;
+        m_DropRelease = true;
+        return;
+    }
+    if (kind == GUIM_LBUTTONUP && m_DropRelease) {
+        m_DropRelease = false;
+        return;
+    }
+    if (IsPress(kind)) m_DropDoubleClick = m_DropRelease = false;
     // The system capture keeps releases arriving when they happen outside the window.
     if (m_OutputMode == 1 && m_Window) {
         if (IsPress(kind)) plat::WindowCaptureMouse(m_Window, true);
@@ -487,6 +497,9 @@ void c_GUIB_MasterWindow::iMouseEvent(uint32_t kind, int32_t x, int32_t y, int32
 void c_GUIB_MasterWindow::iKeyEvent(bool down, uint32_t virtualKey) {
     const uint32_t word = CharFromKey(KeyCode(virtualKey));
     c_GUIB_Object* focus = m_Focus;
+    bool modal = false;
+    for (c_GUIB_Object* at = focus; at && !modal; at = at->m_Parent) modal = (at->m_Flags & GUIB_OF_MODAL) != 0;
+    if (m_KeyHook && !modal && m_KeyHook(m_KeyHookContext, word, down)) return;
     if (!focus) return;
     focus->AddRef();
     if (down)

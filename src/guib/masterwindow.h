@@ -70,6 +70,17 @@ class c_GUIB_MasterWindow : public c_GUIB_Object {
     // One event of the window, as the window's event handler delivers it.
     void iWindowEvent(const plat::WindowEvent& event);
 
+    // The second press of a double-click under way, and its release, are dropped: the first click changed what
+    // lies under the pointer, so the second press would act on something the user never aimed at.
+    void DropDoubleClick() { m_DropDoubleClick = true; }
+    // The application's keys (a screen's default, its way back, moving between controls): the hook sees every key
+    // first, unless a modal object (a message box) holds the focus; a key it answers 1 for goes no further.
+    using KeyHook = uint32_t (*)(void* context, uint32_t word, bool down);
+    void SetKeyHook(KeyHook hook, void* context) {
+        m_KeyHook = hook;
+        m_KeyHookContext = context;
+    }
+
     void iDrawUpdateList();
     void iMergeUpdateList();
     void iPresentRect(const GUIB_Rect& rect);
@@ -105,6 +116,10 @@ class c_GUIB_MasterWindow : public c_GUIB_Object {
     GUIB_UpdateRect* m_UpdateHead = nullptr;
     GUIB_UpdateRect* m_UpdateTail = nullptr;
     uint32_t m_Closed = 0;
+    bool m_DropDoubleClick = false;  // the next left double-click press is dropped
+    bool m_DropRelease = false;      // the next left release is dropped (that of a dropped press)
+    KeyHook m_KeyHook = nullptr;
+    void* m_KeyHookContext = nullptr;
     KeyedList* m_DeletionQueue = nullptr;  // object ids, head first
     GUIB_FrameStats m_LastFrame{};
     GUIB_FrameStats m_Total{};

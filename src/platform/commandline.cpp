@@ -16,7 +16,7 @@ std::vector<std::string> gArguments;
 void SetArguments(int argc, char** argv) {
     std::lock_guard<std::mutex> guard(gArgumentsMutex);
     gArguments.clear();
-    for (int i = 0; i < argc && argv && argv[i]; ++i) gArguments.emplace_back(argv[i]);
+    for (int i = 0; i < argc && argv && argv[i]; ++i) gArguments.push_back(TextFromHost(argv[i]));
 }
 
 std::string CommandLine() {

@@ -33,6 +33,12 @@ bool ResolvePath(const char* winPath, std::string* hostPath);
 // applied (relative paths against the current directory). "C:\" for a drive root; empty when it has no drive.
 std::string FullPath(const char* winPath);
 
+// Names and texts of the host (file names, the command line, the environment) in the program's 8-bit code page,
+// and back. The POSIX host writes them in UTF-8; one the code page cannot hold (or that is no UTF-8) is kept byte
+// for byte, so that it still names the same thing when it comes back. On Windows the system converts.
+std::string TextFromHost(const std::string& host);
+std::string TextToHost(const std::string& text);
+
 // Host path -> Windows path through the longest matching drive ("C:\..." inside drive_c, otherwise "Z:\...").
 std::string HostToWindowsPath(const std::string& hostPath);
 

@@ -7,6 +7,7 @@
 #include "guib/font.h"
 #include "guib/widgets/dirbrowser.h"
 #include "guib/widgets/label.h"
+#include "guib/widgets/messagebox.h"
 #include "strings/stringids.h"
 #include "strings/strings.h"
 #include "wizard/bodyparts.h"
@@ -56,8 +57,8 @@ c_INST_FolderChooser::c_INST_FolderChooser(const GUIB_CreateInfo& info) : c_GUIB
     uint32_t ground = 0;
     GetColor(2, &ground);
     m_PathLabel->SetColor(1, ground);
-    m_PathLabel->SetText(m_Path);
     if (font) m_PathLabel->SetFont(font, 0);
+    iShowPath();
 
     child = GUIB_CreateInfo{0,      2 * lineHeight - 2, width, height - 2 * lineHeight + 3, 0, 0, this, m_Manager,
                             iEvent, GUIB_Param(this)};
@@ -78,9 +79,46 @@ void c_INST_FolderChooser::iSetFolder(const char* folder) {
     // that would not fit its buffer is not taken, so a cut path is never installed to.
     char path[INST_PATH_SIZE + 1];
     const int written = StrFormatN(path, sizeof path, "%s\\%s", folder, ML_GetString(STR_GAME_FOLDER));
-    if (written < 0 || written >= INST_PATH_SIZE) return;
+    if (written < 0 || written >= INST_PATH_SIZE) {
+        // No string of the data files says this; the text is fixed.
+        if (c_GUIB_Object* root = m_PathLabel ? m_PathLabel->GetRoot() : nullptr) {
+            MessageBox(root, "Destination folder",
+                       "The path of this folder is too long to install the game there. Choose a folder nearer the "
+                       "top of its drive.",
+                       1, nullptr);
+            root->Release();
+        }
+        return;
+    }
     memcpy(m_Path, path, size_t(written) + 1);
-    if (m_PathLabel) m_PathLabel->SetText(m_Path);
+    iShowPath();
+}
+
+void c_INST_FolderChooser::iShowPath() {
+    if (!m_PathLabel) return;
+    c_GUIB_Font* font = nullptr;
+    m_PathLabel->GetFont(0, &font);
+    // The label writes from two pixels in and leaves one at the right.
+    const int32_t room = m_PathLabel->GetWidth() - 3;
+    const auto width = [font](const char* text) {
+        GUIB_Rect box{0, 0, 0, 0};
+        font->MeasureText(GUIB_TEXT_8BIT, text, &box, GUIB_ALIGN_LEFT | GUIB_ALIGN_TOP);
+        return box.right - box.left;
+    };
+    const char* shown = m_Path;
+    char cut[INST_PATH_SIZE + 4];
+    if (font && width(m_Path) > room) {
+        // The longest end of the path that fits after the ellipsis.
+        for (const char* end = m_Path + 1; *end; ++end) {
+            StrFormatN(cut, sizeof cut, "...%s", end);
+            if (width(cut) <= room) {
+                shown = cut;
+                break;
+            }
+        }
+    }
+    if (font) font->Release();
+    m_PathLabel->SetText(shown);
 }
 
 uint32_t c_INST_FolderChooser::iEvent(c_GUIB_Object* object, GUIB_Param user, uint32_t code, GUIB_Param a, GUIB_Param) {

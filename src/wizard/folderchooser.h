@@ -29,8 +29,11 @@ class c_INST_FolderChooser : public c_GUIB_Object {
   private:
     explicit c_INST_FolderChooser(const GUIB_CreateInfo& info);  // the record with GUIB_OF_NOSURFACE
     static uint32_t iEvent(c_GUIB_Object* object, GUIB_Param user, uint32_t code, GUIB_Param a, GUIB_Param b);
-    // Makes the folder plus the game's folder name the path, when it fits a path buffer.
+    // Makes the folder plus the game's folder name the path when it fits a path buffer; otherwise the user is told
+    // and the path stays as it was.
     void iSetFolder(const char* folder);
+    // Shows the path in the label; one too wide shows its end after an ellipsis, so the game's folder stays visible.
+    void iShowPath();
 
     c_GUIB_Label* m_PathLabel = nullptr;
     c_GUIB_DirBrowser* m_Browser = nullptr;

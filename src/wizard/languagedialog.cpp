@@ -20,11 +20,25 @@ constexpr int32_t kButtonWidth = 75;
 constexpr uint32_t kPropTextColour = 4;
 constexpr uint32_t kPropLineHeight = 22;
 constexpr uint32_t kWindowStyle = GUIB_WS_POPUP | GUIB_WS_BORDER | GUIB_WS_SYSMENU;
+constexpr uint32_t kKeyEnter = 0x0D, kKeyEscape = 0x1B;  // virtual keys
 
 // A click on Ok or Quit, or a double-click on the current row, raises the flag the element carries.
 uint32_t iDialogEvent(c_GUIB_Object*, GUIB_Param user, uint32_t code, GUIB_Param, GUIB_Param) {
     if (code != GUIB_EV_BUTTON_CLICK && code != GUIB_EV_LIST_DBLCLK) return 0;
     if (user) *reinterpret_cast<int32_t*>(user) = 1;
+    return 1;
+}
+
+// Enter is Ok and Escape is Quit; the list keeps the other keys.
+struct DialogKeys {
+    int32_t* ok;
+    int32_t* quit;
+};
+uint32_t iDialogKey(void* context, uint32_t word, bool down) {
+    const auto* keys = static_cast<const DialogKeys*>(context);
+    const uint32_t key = word & 0xFFFF;
+    if (key != kKeyEnter && key != kKeyEscape) return 0;
+    if (down) *(key == kKeyEnter ? keys->ok : keys->quit) = 1;
     return 1;
 }
 
@@ -83,6 +97,9 @@ int GetLanguageDialog(int32_t count, const int32_t* candidates) {
     (new c_GUIB_Button(&info))->SetText("Ok");
     info = place(panel, width - row - kButtonWidth, height - row - line, kButtonWidth, row, &quit);
     (new c_GUIB_Button(&info))->SetText("Quit");
+
+    DialogKeys keys{&ok, &quit};
+    desktop->SetKeyHook(iDialogKey, &keys);
 
     // Ok without a current row (the user can deselect every row) is not an answer: the dialog waits on.
     // Between passes the loop sleeps rather than waiting on the window system: that wait can leave a wake-up

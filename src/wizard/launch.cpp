@@ -1,12 +1,23 @@
 // Programs and addresses go through the platform layer, which runs Windows programs through Wine when it is there.
 #include "wizard/launch.h"
 
+#include "engine/state.h"
+#include "guib/masterwindow.h"
 #include "guib/widgets/messagebox.h"
 #include "platform/process.h"
 #include "system/system.h"
 
 int INST_OpenAddress(const char* target) {
-    return plat::ShellOpen(target) ? 1 : 0;
+    if (plat::ShellOpen(target)) return 1;
+    // Nothing on this computer opens addresses: the player is given the address to open by hand.
+    if (g_App.desktop && target && *target) {
+        char text[512];
+        StrFormatN(text, sizeof text,
+                   "No program on this computer opens web addresses. Open this address in your web browser:\n%s",
+                   target);
+        MessageBox(g_App.desktop, "Website", text, 1, nullptr);
+    }
+    return 0;
 }
 
 int INST_StartProgram(const char* program, const char* workingFolder, bool wait) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/state.h"
@@ -14,6 +15,7 @@
 #include "guib/masterwindow.h"
 #include "guib/panel.h"
 #include "guib/widgets/button.h"
+#include "guib/widgets/checkbox.h"
 #include "guib/widgets/label.h"
 #include "guib/widgets/messagebox.h"
 #include "guib/widgets/theme.h"
@@ -27,6 +29,7 @@
 #include "wizard/copyview.h"
 #include "wizard/folderchooser.h"
 #include "wizard/launch.h"
+#include "wizard/pagebody.h"
 
 namespace {
 
@@ -355,6 +358,133 @@ void iMarkInstalledPrograms() {
     plat::MarkExecutable(g_Installer.gameProgramPath);
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// Keyboard
+
+constexpr uint32_t kKeyTab = 0x09, kKeyEnter = 0x0D, kKeyEscape = 0x1B, kKeySpace = 0x20, kKeyUp = 0x26,
+                   kKeyDown = 0x28;
+
+int32_t s_KeyFocus = -1;                // index of the control with the focus cue in the screen's ring; -1: none
+int32_t s_KeyFocusPage = INST_NO_PAGE;  // the page the cue was given on
+
+bool iUsable(const c_GUIB_Object* object) {
+    return object && object->IsVisible() && object->IsEnabled();
+}
+
+// The screen's controls in the order Tab visits them: the page's options top to bottom, Previous, Next, then the
+// menu entries.
+std::vector<c_GUIB_Object*> iFocusRing() {
+    std::vector<c_GUIB_Object*> ring;
+    const int32_t page = g_Wizard.currentPage;
+    if (page >= 0 && page < INST_PAGE_SLOTS)
+        if (auto* body = dynamic_cast<c_INST_PageBody*>(g_Wizard.pages[page]))
+            for (uint32_t i = 0; c_GUIB_CheckBox* option = body->GetOption(i); ++i)
+                if (iUsable(option)) ring.push_back(option);
+    for (c_GUIB_Object* button :
+         {static_cast<c_GUIB_Object*>(s_Frame.previous), static_cast<c_GUIB_Object*>(s_Frame.next)})
+        if (iUsable(button)) ring.push_back(button);
+    for (c_GUIB_Button* entry : s_Frame.menu)
+        if (iUsable(entry)) ring.push_back(entry);
+    return ring;
+}
+
+bool iIsMenuEntry(const c_GUIB_Object* object) {
+    for (const c_GUIB_Button* entry : s_Frame.menu)
+        if (entry && entry == object) return true;
+    return false;
+}
+
+// Moves the cue (the control's hover look) to ring[index]; the control under the pointer keeps its own look.
+void iSetKeyFocus(const std::vector<c_GUIB_Object*>& ring, int32_t index) {
+    c_GUIB_Object* hover = g_App.desktop ? g_App.desktop->GetHoverObject() : nullptr;
+    for (c_GUIB_Object* object : ring)
+        if (object != hover && (object->GetFlags() & GUIB_OF_HOVER)) object->MouseLeave();
+    s_KeyFocus = index >= 0 && index < int32_t(ring.size()) ? index : -1;
+    s_KeyFocusPage = g_Wizard.currentPage;
+    if (s_KeyFocus >= 0 && !(ring[size_t(s_KeyFocus)]->GetFlags() & GUIB_OF_HOVER))
+        ring[size_t(s_KeyFocus)]->MouseEnter();
+}
+
+void iActivate(c_GUIB_Object* object) {
+    if (auto* option = dynamic_cast<c_GUIB_CheckBox*>(object)) {
+        option->SetCheckState(option->GetCheckState() == 0 ? 1 : 0);
+        option->RunHandlers(GUIB_EV_CHECKBOX_TOGGLE, option->GetCheckState(), 0);
+        return;
+    }
+    INST_WizardEvent(object, 0, GUIB_EV_BUTTON_CLICK, 0, 0);
+}
+
+// The wizard's keys: Enter takes the screen's default (Next, or the highlighted menu entry), Escape goes back (or
+// quits), Up and Down move the menu's highlight, Tab and Shift+Tab the focus, Space acts on the focused control.
+// The copy page takes none of them: its one button is Cancel.
+uint32_t iWizardKey(void*, uint32_t word, bool down) {
+    const uint32_t key = word & 0xFFFF;
+    const bool handled =
+        key == kKeyTab || key == kKeyEnter || key == kKeyEscape || key == kKeySpace || key == kKeyUp || key == kKeyDown;
+    if (!handled) return 0;
+    if (!down || g_Wizard.currentPage == INST_PAGE_COPYING) return 1;
+    std::vector<c_GUIB_Object*> ring = iFocusRing();
+    if (s_KeyFocusPage != g_Wizard.currentPage || s_KeyFocus >= int32_t(ring.size())) s_KeyFocus = -1;
+    const bool menuScreen = !iUsable(s_Frame.next);
+    const auto firstEntry = [&ring](int32_t from, int32_t step) {
+        const int32_t count = int32_t(ring.size());
+        for (int32_t k = 0, i = from; k < count; ++k, i = (i + step + count) % count)
+            if (iIsMenuEntry(ring[size_t(i)])) return i;
+        return -1;
+    };
+    switch (key) {
+        case kKeyEnter:
+            if (!menuScreen) {
+                iSetKeyFocus(ring, -1);
+                iActivate(s_Frame.next);
+            } else {
+                const int32_t entry =
+                    s_KeyFocus >= 0 && iIsMenuEntry(ring[size_t(s_KeyFocus)]) ? s_KeyFocus : firstEntry(0, 1);
+                iSetKeyFocus(ring, -1);
+                if (entry >= 0) iActivate(ring[size_t(entry)]);
+            }
+            break;
+        case kKeyEscape:
+            iSetKeyFocus(ring, -1);
+            if (iUsable(s_Frame.previous))
+                iActivate(s_Frame.previous);
+            else if (s_Frame.menu[INST_MENU_QUIT])
+                iActivate(s_Frame.menu[INST_MENU_QUIT]);
+            break;
+        case kKeyUp:
+        case kKeyDown: {
+            if (!menuScreen || ring.empty()) break;
+            const int32_t step = key == kKeyDown ? 1 : -1, count = int32_t(ring.size());
+            const bool onEntry = s_KeyFocus >= 0 && iIsMenuEntry(ring[size_t(s_KeyFocus)]);
+            iSetKeyFocus(ring, onEntry ? firstEntry((s_KeyFocus + step + count) % count, step) : firstEntry(0, 1));
+            break;
+        }
+        case kKeyTab: {
+            if (ring.empty()) break;
+            const int32_t count = int32_t(ring.size());
+            const bool back = (word & GUIB_KEY_SHIFT) != 0;
+            const int32_t next =
+                s_KeyFocus < 0 ? (back ? count - 1 : 0) : (s_KeyFocus + (back ? -1 : 1) + count) % count;
+            iSetKeyFocus(ring, next);
+            break;
+        }
+        case kKeySpace:
+            if (s_KeyFocus >= 0) {
+                c_GUIB_Object* focused = ring[size_t(s_KeyFocus)];
+                if (dynamic_cast<c_GUIB_CheckBox*>(focused)) {
+                    iActivate(focused);
+                } else {
+                    iSetKeyFocus(ring, -1);
+                    iActivate(focused);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    return 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -425,6 +555,8 @@ void INST_StartWizard() {
     s_Frame.previous->SetText("Previous");
 
     iCreateMenu();
+    s_KeyFocus = -1;
+    g_App.desktop->SetKeyHook(iWizardKey, nullptr);
     INST_ShowPage(g_Installer.setupMode == INST_MODE_INSTALL ? INST_PAGE_START : INST_PAGE_START_MAINTENANCE);
     INST_SetMenuPhase(INST_PHASE_IDLE);
 }
@@ -446,13 +578,18 @@ void INST_SetHeader(int32_t stringId) {
 
 uint32_t INST_WizardEvent(c_GUIB_Object* source, GUIB_Param, uint32_t code, GUIB_Param, GUIB_Param) {
     switch (code) {
-        case GUIB_EV_BUTTON_CLICK:
+        case GUIB_EV_BUTTON_CLICK: {
             if (!source) return 0;
+            const int32_t page = g_Wizard.currentPage;
             for (int32_t slot : kMenuOrder)
                 if (s_Frame.menu[slot] && source == s_Frame.menu[slot]) kMenu[slot].action();
             if (source == s_Frame.next) iRunPageAction(kNext);
             if (source == s_Frame.previous) iRunPageAction(kPrevious);
+            // Next sits where the new page has its own Next (or the copy page its Cancel): a double-click turns
+            // one page only.
+            if (g_Wizard.currentPage != page && g_App.desktop) g_App.desktop->DropDoubleClick();
             return 0;
+        }
         case INST_EV_COPY_DONE:
             iMarkInstalledPrograms();
             INST_ShowPage(INST_PAGE_FINISHED);

@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
 #include "platform/platform.h"
 #include "support/testsupport.h"
@@ -147,6 +149,67 @@ TEST(PlatformPaths, MakesItsDefaultPrefixUnderTheUsersDataFolder) {
     const fs::path prefix = data + "/selvaran-setup/prefix";
     EXPECT_TRUE(fs::is_directory(prefix / "drive_c" / "windows" / "system32"));
     EXPECT_EQ(fs::read_symlink(prefix / "dosdevices" / "c:"), "../drive_c");
+}
+
+// Names cross between the program's code page and the host's UTF-8: a folder a Linux program made is listed in
+// the code page, found again by that name, and new names below it are made in UTF-8; a name the code page cannot
+// hold is listed as the host's bytes and found again by them. The command line and the program's folder alike.
+TEST(PlatformPaths, ConvertsNamesBetweenTheCodePageAndUtf8) {
+    const std::string driveC = fs::canonical(plat::PrefixPath() + "/drive_c").string();
+    const std::string folder = testsupport::MakeTempDir();
+    const std::string winFolder = plat::HostToWindowsPath(folder);
+    fs::create_directories(folder +
+                           "/Spiele Gr\xC3\xB6\xC3\x9F"
+                           "e \xC3\xA9");                          // UTF-8 "Spiele Größe é"
+    fs::create_directories(folder + "/\xE6\x97\xA5\xE6\x9C\xAC");  // UTF-8 "日本"
+    fs::create_directories(folder + "/bad \xE9");                  // no UTF-8
+    const std::string western =
+        "Spiele Gr\xF6\xDF"
+        "e \xE9";
+
+    std::vector<std::string> listed;
+    plat::FindData data;
+    const plat::Handle search = plat::FindFirst((winFolder + "\\*").c_str(), &data);
+    ASSERT_NE(search, plat::kNoHandle);
+    do {
+        if (data.name != "." && data.name != "..") listed.push_back(data.name);
+    } while (plat::FindNext(search, &data));
+    plat::FindClose(search);
+    std::vector<std::string> names = {western, "bad \xE9", "\xE6\x97\xA5\xE6\x9C\xAC"};
+    std::sort(listed.begin(), listed.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(listed, names);
+
+    EXPECT_EQ(Resolve(winFolder + "\\" + western), folder +
+                                                       "/Spiele Gr\xC3\xB6\xC3\x9F"
+                                                       "e \xC3\xA9");
+    EXPECT_EQ(Resolve(winFolder + "\\" + western +
+                      "\\Selvaran\\Gr\xFC\xDF"
+                      "e.txt"),
+              folder +
+                  "/Spiele Gr\xC3\xB6\xC3\x9F"
+                  "e \xC3\xA9/Selvaran/Gr\xC3\xBC\xC3\x9F"
+                  "e.txt");
+    EXPECT_EQ(Resolve(winFolder + "\\\xE6\x97\xA5\xE6\x9C\xAC\\Game"), folder + "/\xE6\x97\xA5\xE6\x9C\xAC/Game");
+    EXPECT_EQ(Resolve(winFolder + "\\bad \xE9"), folder + "/bad \xE9");
+    EXPECT_NE(plat::GetAttributes((winFolder + "\\\xE6\x97\xA5\xE6\x9C\xAC").c_str()), plat::kInvalidAttributes);
+    EXPECT_EQ(plat::HostToWindowsPath(driveC + "/Spiele Gr\xC3\xB6\xC3\x9F"
+                                               "e \xC3\xA9/x"),
+              std::string("C:\\").append(western).append("\\x"));
+
+    char arg0[] = "prog";
+    char arg1[] =
+        "/tmp/Gr\xC3\xB6\xC3\x9F"
+        "e";
+    char arg2[] = "\xE6\x97\xA5";
+    char* argv[] = {arg0, arg1, arg2, nullptr};
+    plat::SetArguments(3, argv);
+    const std::string expected = std::string(1, '"')
+                                     .append(plat::ProgramPath())
+                                     .append(
+                                         "\" /tmp/Gr\xF6\xDF"
+                                         "e \xE6\x97\xA5");
+    EXPECT_EQ(plat::CommandLine(), expected);
 }
 
 }  // namespace

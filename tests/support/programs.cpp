@@ -130,7 +130,7 @@ VirtualDisplay::VirtualDisplay() {
         const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
         if (access(lock.c_str(), F_OK) == 0 || access(socket.c_str(), F_OK) == 0) continue;
         name_ = std::string(1, ':').append(std::to_string(number));
-        Child server = Spawn({"Xvfb", name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {});
+        Child server = Spawn({"Xvfb", name_, "-screen", "0", "2048x1152x24", "-nolisten", "tcp"}, {});
         for (int i = 0; i < 250 && server.pid > 0; ++i) {
             if (access(socket.c_str(), F_OK) == 0) {
                 // The server that owns the number writes its pid into the lock file; another test's server may

@@ -359,7 +359,8 @@ TEST_F(DirBrowserTest, HostileFolders) {
     std::vector<std::string> names;
     for (const std::string& row : Rows())
         if (row.rfind("  ", 0) == 0 && row.rfind("    ", 0) != 0) names.push_back(row.substr(2));
-    EXPECT_EQ(names, (std::vector<std::string>{a, "caf\xE9", "gone", longest, "\xC3\xA9t\xC3\xA9"}));
+    // A UTF-8 name shows in the program's code page; one that is no UTF-8 keeps the host's bytes.
+    EXPECT_EQ(names, (std::vector<std::string>{a, "caf\xE9", "gone", longest, "\xE9t\xE9"}));
 
     ClickIcon(a);
     EXPECT_EQ(PathOf(b), "D:\\" + a + "\\" + b);

@@ -57,7 +57,13 @@ class FolderChooserTest : public BodyTest {
     std::string Path() const {
         char path[INST_PATH_SIZE];
         chooser->GetInstallPath(path);
-        EXPECT_EQ(Narrow(chooser->GetPathLabel()->GetText()), path);
+        // The label shows the path, or a long one's end after an ellipsis.
+        const std::string shown = Narrow(chooser->GetPathLabel()->GetText());
+        const std::string whole = path;
+        if (shown.rfind("...", 0) == 0)
+            EXPECT_EQ(whole.substr(whole.size() - std::min(whole.size(), shown.size() - 3)), shown.substr(3));
+        else
+            EXPECT_EQ(shown, whole);
         return path;
     }
     c_GUIB_TreeView* Tree() const { return chooser->GetBrowser()->GetTreeView(); }
@@ -173,8 +179,34 @@ TEST_F(FolderChooserTest, PathThatWouldNotFitIsNotTaken) {
     ClickRow("D:\\", false);
     ClickRow("Short", true);
     EXPECT_EQ(Path(), "D:\\Short\\Selvaran");
+    const int32_t before = desktop->GetChildCount();
     ClickRow(name, true);
     EXPECT_EQ(Path(), "D:\\Short\\Selvaran");
+    EXPECT_EQ(desktop->GetChildCount(), before + 1) << "no message box tells why the folder is not taken";
+}
+
+// A path too wide for its label shows its end, the game's folder, after an ellipsis; what it shows is what is used.
+TEST_F(FolderChooserTest, ALongPathShowsItsEndAfterAnEllipsis) {
+    const std::string name(200, 'm');
+    fs::create_directories(drive + "/" + name);
+    MakeChooser();
+    ClickRow("D:\\", false);
+    ClickRow(name, true);
+    EXPECT_EQ(Path(), "D:\\" + name + "\\Selvaran");
+    c_GUIB_Label* label = chooser->GetPathLabel();
+    const std::string shown = Narrow(label->GetText());
+    ASSERT_EQ(shown.rfind("...", 0), 0u) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - 9), "\\Selvaran");
+    c_GUIB_Font* font = nullptr;
+    ASSERT_EQ(label->GetFont(0, &font), 0);
+    GUIB_Rect box{0, 0, 0, 0};
+    font->MeasureText(GUIB_TEXT_8BIT, shown.c_str(), &box, GUIB_ALIGN_LEFT | GUIB_ALIGN_TOP);
+    GUIB_Rect longer{0, 0, 0, 0};
+    const std::string oneMore = "..." + std::string(1, 'm') + shown.substr(3);
+    font->MeasureText(GUIB_TEXT_8BIT, oneMore.c_str(), &longer, GUIB_ALIGN_LEFT | GUIB_ALIGN_TOP);
+    font->Release();
+    EXPECT_LE(box.right - box.left, label->GetWidth() - 3) << "the shown end does not fit the label";
+    EXPECT_GT(longer.right - longer.left, label->GetWidth() - 3) << "the label shows less of the path than fits";
 }
 
 }  // namespace

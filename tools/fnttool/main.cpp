@@ -17,6 +17,7 @@
 #include "guib/bitmap.h"
 #include "guib/font.h"
 #include "guib/recordstore.h"
+#include "platform/codepage.h"
 #include "platform/fonts.h"
 
 namespace {
@@ -115,37 +116,22 @@ std::string EncodePng(const c_GUIB_Bitmap& bitmap, std::string* error) {
 // Command-line text is UTF-8; the fonts hold the Windows Western code page. Unknown characters become '?',
 // bytes that are not UTF-8 are taken as they are. "\n" written out starts a new line.
 std::string ToWestern(const std::string& text) {
-    static const uint16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     std::string out;
     for (size_t i = 0; i < text.size();) {
-        const uint8_t c = uint8_t(text[i]);
-        if (c == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
             out += '\n';
             i += 2;
             continue;
         }
-        uint32_t code = c;
-        size_t length = 1;
-        if (c >= 0xC2 && c <= 0xDF && i + 1 < text.size() && (uint8_t(text[i + 1]) & 0xC0) == 0x80) {
-            code = (c & 0x1Fu) << 6 | (uint8_t(text[i + 1]) & 0x3Fu);
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF && i + 2 < text.size() && (uint8_t(text[i + 1]) & 0xC0) == 0x80 &&
-                   (uint8_t(text[i + 2]) & 0xC0) == 0x80) {
-            code = (c & 0x0Fu) << 12 | (uint8_t(text[i + 1]) & 0x3Fu) << 6 | (uint8_t(text[i + 2]) & 0x3Fu);
-            length = 3;
-        }
-        i += length;
-        if (length == 1 || (code >= 0xA0 && code <= 0xFF)) {
-            out += char(code);
+        uint32_t code = 0;
+        const size_t length = plat::DecodeUtf8(text, i, &code);
+        if (length == 0) {
+            out += text[i++];
             continue;
         }
-        char mapped = '?';
-        for (int k = 0; k < 32; ++k)
-            if (kHigh[k] && kHigh[k] == code) mapped = char(0x80 + k);
-        out += mapped;
+        i += length;
+        uint8_t byte = '?';
+        out += char(plat::UnicodeToWestern(code, &byte) && !plat::IsUnassignedWestern(byte) ? byte : '?');
     }
     return out;
 }

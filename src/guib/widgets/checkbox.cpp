@@ -34,7 +34,8 @@ void c_GUIB_CheckBox::SetSize(int32_t width, int32_t height) {
 }
 
 // The box sits left, centred on the first caption line; the caption starts one and a half box sizes in and is
-// as wide as its text, so that clicks right of it miss.
+// as wide as its text, so that clicks right of it miss. A caption wider than its room wraps over the height the
+// box was given.
 void c_GUIB_CheckBox::iLayout() {
     const int32_t box = int32_t(GUIB_ThemeNumber(m_Manager, GUIB_PROP_BOX_SIZE, 10));
     const int32_t margin = box + box / 2;
@@ -47,7 +48,8 @@ void c_GUIB_CheckBox::iLayout() {
     } else {
         text.right = 0;
     }
-    const int32_t right = text.right < w - margin ? text.right : w - margin;
+    m_Wrapped = text.right > w - margin;
+    const int32_t right = m_Wrapped ? w - margin : text.right;
     m_TextRect = GUIB_Rect{margin, 0, right + margin, h};
     const int32_t top = (line - box + 1) / 2;
     m_BoxRect = GUIB_Rect{0, top, box, top + box};
@@ -107,7 +109,11 @@ void c_GUIB_CheckBox::Paint() {
         surface->DrawLine(b.right - 3, b.top + 2, b.left + 2, b.bottom - 3);
         surface->DrawLine(b.left + 2, b.top + 2, b.right - 3, b.bottom - 3);
     }
-    if (m_Font && m_TextRect.right - m_TextRect.left > 1)
-        m_Font->DrawText(surface, textColour, GUIB_TEXT_WIDE, m_TextRect.left, m_TextRect.top, m_Text);
+    if (m_Font && m_TextRect.right - m_TextRect.left > 1) {
+        if (m_Wrapped)
+            m_Font->iOutTextRect(surface, textColour, GUIB_TEXT_WIDE, m_Text, m_TextRect);
+        else
+            m_Font->DrawText(surface, textColour, GUIB_TEXT_WIDE, m_TextRect.left, m_TextRect.top, m_Text);
+    }
     Invalidate(nullptr);
 }

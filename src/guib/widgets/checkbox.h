@@ -38,5 +38,6 @@ class c_GUIB_CheckBox : public c_GUIB_Object {
     uint32_t m_State = 0;
     GUIB_Rect m_BoxRect{0, 0, 0, 0};
     GUIB_Rect m_TextRect{0, 0, 0, 0};
+    bool m_Wrapped = false;         // the caption is wider than its room and is drawn wrapped
     c_GUIB_Font* m_Font = nullptr;  // the theme's default font at creation; the font slots are not used
 };

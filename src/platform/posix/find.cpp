@@ -35,9 +35,12 @@ bool ListSearchFolder(const std::string& folder, const char* mask, std::vector<F
     if (!dir) return false;
     // Only the entries that match are looked at more closely.
     while (const dirent* entry = readdir(dir)) {
-        if (!WildcardMatchSystem(entry->d_name, mask)) continue;
+        const std::string name = TextFromHost(entry->d_name);
+        if (!WildcardMatchSystem(name.c_str(), mask)) continue;
         FindData found;
-        if (Fill(host, entry->d_name, &found)) entries->push_back(std::move(found));
+        if (!Fill(host, entry->d_name, &found)) continue;
+        found.name = name;
+        entries->push_back(std::move(found));
     }
     closedir(dir);
     *driveRoot = IsDriveRootPath(folder);

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/codepage.h"
 #include "platform/common.h"
 #include "platform/platform.h"
 
@@ -64,8 +65,13 @@ class CrashStack {
     int previousFlags_ = 0;
 };
 
-// Windows code page 1252 <-> UTF-16.
-uint16_t AnsiToUtf16(unsigned char c);
-unsigned char Utf16ToAnsi(uint16_t unit);  // '?' when the character has no 8-bit form
+// The program's 8-bit text (the Western code page) <-> UTF-16.
+inline uint16_t AnsiToUtf16(unsigned char c) {
+    return WesternToUnicode(c);
+}
+inline unsigned char Utf16ToAnsi(uint16_t unit) {  // '?' when the character has no 8-bit form
+    uint8_t byte = '?';
+    return UnicodeToWestern(unit, &byte) ? byte : static_cast<unsigned char>('?');
+}
 
 }  // namespace plat::posix

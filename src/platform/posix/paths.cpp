@@ -1,5 +1,6 @@
 // Windows paths over the host file system: drive letters through the prefix's dosdevices links, components matched
-// whatever their case, and host paths shown back to the program as the drive that holds them.
+// whatever their case, names converted between the program's code page and the host's UTF-8, and host paths shown
+// back to the program as the drive that holds them.
 #include <dirent.h>
 #include <errno.h>
 #include <limits.h>
@@ -199,6 +200,15 @@ namespace plat {
 
 using namespace posix;
 
+std::string TextFromHost(const std::string& host) {
+    std::string text;
+    return WesternFromUtf8(host, &text) ? text : host;
+}
+
+std::string TextToHost(const std::string& text) {
+    return Utf8FromWestern(text);
+}
+
 bool ResolvePath(const char* winPath, std::string* hostPath) {
     char drive = 0;
     std::vector<std::string> parts;
@@ -208,11 +218,18 @@ bool ResolvePath(const char* winPath, std::string* hostPath) {
     if (path == "/") path.clear();
     bool exists = true;  // while the folder so far exists, look each component up
     for (const std::string& part : parts) {
-        std::string next = path + "/" + part;
+        // A name the host holds in UTF-8 comes as the program's text; one the code page could not hold came as the
+        // host's own bytes (see TextFromHost), and is found so.
+        const std::string name = TextToHost(part);
+        std::string next = path + "/" + name;
         if (exists) {
+            const std::string folder = path.empty() ? "/" : path;
             struct stat info;
             if (lstat(next.c_str(), &info) != 0) {
-                const std::string found = errno == ENOENT ? FindNoCase(path.empty() ? "/" : path, part) : "";
+                std::string found;
+                if (errno == ENOENT) found = FindNoCase(folder, name);
+                if (found.empty() && part != name && lstat((path + "/" + part).c_str(), &info) == 0) found = part;
+                if (found.empty() && part != name) found = FindNoCase(folder, part);
                 if (found.empty()) {
                     exists = false;
                 } else {
@@ -253,9 +270,15 @@ std::string HostToWindowsPath(const std::string& hostPath) {
             bestLength = length;
         }
     }
-    std::string rest = best ? path.substr(bestLength) : path;
-    std::replace(rest.begin(), rest.end(), '/', '\\');
-    if (rest.empty() || rest[0] != '\\') rest.insert(rest.begin(), '\\');
+    const std::string hostRest = best ? path.substr(bestLength) : path;
+    std::string rest;
+    for (size_t start = 0; start < hostRest.size();) {
+        size_t slash = hostRest.find('/', start);
+        if (slash == std::string::npos) slash = hostRest.size();
+        if (slash > start) rest += "\\" + TextFromHost(hostRest.substr(start, slash - start));
+        start = slash + 1;
+    }
+    if (rest.empty()) rest = "\\";
     return std::string(1, best ? best : 'Z') + ":" + rest;
 }
 

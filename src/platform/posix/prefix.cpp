@@ -99,7 +99,7 @@ const char* CrashJournalPath() {
 }
 
 std::string UserFolder() {
-    return "C:\\users\\" + UserName();
+    return "C:\\users\\" + TextFromHost(UserName());
 }
 
 }  // namespace plat::posix

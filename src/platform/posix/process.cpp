@@ -205,7 +205,7 @@ bool ShellOpen(const char* target) {
     if (!target || !*target) return false;
     const std::string opener = FindOnPath("xdg-open");
     if (opener.empty()) return false;
-    const pid_t pid = Spawn({opener, target}, ChildEnvironment({}), std::string());
+    const pid_t pid = Spawn({opener, TextToHost(target)}, ChildEnvironment({}), std::string());
     if (pid < 0) return false;
     ReapLater(pid);
     return true;

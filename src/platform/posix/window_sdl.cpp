@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/posix/internal.h"
 #include "platform/window.h"
 
@@ -22,6 +23,9 @@ class Window : public PresentTarget {
 
     SDL_Window* sdl = nullptr;
     uint32_t id = 0;
+    int32_t width = 0, height = 0;  // the client area in the program's pixels; the window is `scale` times that
+    int32_t scale = 1;
+    uint32_t createdTicks = 0;  // SDL's clock when the window was made
     bool enabled = true;
     std::deque<SDL_Event> pending;  // events taken from SDL's queue for this window, not yet delivered
 };
@@ -37,12 +41,34 @@ Window* FindWindow(uint32_t id) {
     return nullptr;
 }
 
+// The whole factor windows are enlarged by: SETUP_SCALE (1 to 3) when set, otherwise 2 on displays of 144 dpi
+// and more. Each pixel the program draws is shown as scale x scale pixels; the pointer's coordinates are divided.
+int32_t WindowScale() {
+    static const int32_t scale = [] {
+        if (const char* forced = getenv("SETUP_SCALE")) {
+            const int value = atoi(forced);
+            if (value >= 1 && value <= 3) return value;
+        }
+        float dpi = 0;
+        if (SDL_GetNumVideoDisplays() > 0 && SDL_GetDisplayDPI(0, nullptr, &dpi, nullptr) == 0 && dpi >= 144) return 2;
+        return 1;
+    }();
+    return scale;
+}
+
+// The video system stays up from the first window to the end of the process. Started again after the last window
+// had gone (the language dialog's, just before the wizard's), it could not reach the X server now and then, and
+// the wizard then ended for want of a window as if the click on Ok had been lost.
 bool StartVideo() {
     if (g_videoStarted) return true;
     // SDL leaves Ctrl-C and termination requests to the layer (quit.cpp); a click that activates the window also counts.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // A second press makes a double-click only within 2 pixels of the first (the 4 x 4 box Windows uses) and half
+    // a second; SDL's own 32-pixel radius makes two quick clicks on neighbouring rows a double-click.
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2");
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "500");
     // The frames are composed in memory: the window system's own framebuffer shows them without loading a GL stack.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
@@ -50,12 +76,6 @@ bool StartVideo() {
     WatchQuitSignals();
     g_videoStarted = true;
     return true;
-}
-
-void StopVideoWhenUnused() {
-    if (!g_videoStarted || !g_windows.empty()) return;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    g_videoStarted = false;
 }
 
 // Takes every event out of SDL's queue and files it with the window it belongs to; the rest is dropped.
@@ -110,6 +130,13 @@ bool ButtonOf(uint8_t sdlButton, MouseButton* button) {
     }
 }
 
+constexpr uint32_t kSettleMilliseconds = 1000;
+
+// A window coordinate in the program's pixels (rounded towards minus infinity, also outside the window).
+int32_t Unscaled(const Window* window, int32_t value) {
+    return value >= 0 ? value / window->scale : -((-value + window->scale - 1) / window->scale);
+}
+
 // Turns one SDL event into the window's own event; false when it means nothing to the program.
 bool Translate(Window* window, const SDL_Event& in, WindowEvent* out) {
     *out = WindowEvent{};
@@ -120,17 +147,26 @@ bool Translate(Window* window, const SDL_Event& in, WindowEvent* out) {
                 out->kind = WindowEventKind::Close;
                 return true;
             }
+            if (in.window.event == SDL_WINDOWEVENT_HIDDEN) {
+                // On X a window made right after another was destroyed is now and then unmapped as it appears,
+                // and the player would see nothing to click: in its first second it is shown again.
+                if (in.window.timestamp - window->createdTicks < kSettleMilliseconds &&
+                    !(SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_MINIMIZED))
+                    SDL_ShowWindow(window->sdl);
+                return false;
+            }
             if (in.window.event == SDL_WINDOWEVENT_EXPOSED) {
                 out->kind = WindowEventKind::Expose;
-                SDL_GetWindowSize(window->sdl, &out->right, &out->bottom);
+                out->right = window->width;
+                out->bottom = window->height;
                 return true;
             }
             return false;
         case SDL_MOUSEMOTION:
             if (!window->enabled) return false;
             out->kind = WindowEventKind::MouseMove;
-            out->x = in.motion.x;
-            out->y = in.motion.y;
+            out->x = Unscaled(window, in.motion.x);
+            out->y = Unscaled(window, in.motion.y);
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -140,16 +176,16 @@ bool Translate(Window* window, const SDL_Event& in, WindowEvent* out) {
             else  // every second click of a series is a double-click, as the system counts them
                 out->kind = (in.button.clicks >= 2 && in.button.clicks % 2 == 0) ? WindowEventKind::ButtonDoubleClick
                                                                                  : WindowEventKind::ButtonDown;
-            out->x = in.button.x;
-            out->y = in.button.y;
+            out->x = Unscaled(window, in.button.x);
+            out->y = Unscaled(window, in.button.y);
             return true;
         case SDL_MOUSEWHEEL: {
             if (!window->enabled || in.wheel.y == 0) return false;
             const int32_t notches = in.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -in.wheel.y : in.wheel.y;
             out->kind = WindowEventKind::Wheel;
             out->wheelDelta = notches * 120;
-            out->x = in.wheel.mouseX;
-            out->y = in.wheel.mouseY;
+            out->x = Unscaled(window, in.wheel.mouseX);
+            out->y = Unscaled(window, in.wheel.mouseY);
             return true;
         }
         case SDL_KEYDOWN:
@@ -184,15 +220,21 @@ Window* WindowCreate(const char* title, int32_t width, int32_t height, uint32_t 
     if (!StartVideo()) return nullptr;
     uint32_t flags = SDL_WINDOW_SHOWN;
     if (options & kWindowBorderless) flags |= SDL_WINDOW_BORDERLESS;
-    SDL_Window* sdl = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       width > 0 ? width : 1, height > 0 ? height : 1, flags);
-    if (!sdl) {
-        StopVideoWhenUnused();
-        return nullptr;
-    }
+    // The program's texts are in the Western code page; the window system shows UTF-8.
+    const std::string utf8Title = Utf8FromWestern(title ? title : "");
+    const int32_t scale = WindowScale();
+    width = width > 0 ? width : 1;
+    height = height > 0 ? height : 1;
+    SDL_Window* sdl = SDL_CreateWindow(utf8Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
+                                       height * scale, flags);
+    if (!sdl) return nullptr;
     auto* window = new Window;
     window->sdl = sdl;
     window->id = SDL_GetWindowID(sdl);
+    window->width = width;
+    window->height = height;
+    window->scale = scale;
+    window->createdTicks = SDL_GetTicks();
     g_windows.push_back(window);
     posix::NoteWindowOpened();
 
@@ -223,7 +265,6 @@ void WindowDestroy(Window* window) {
     }
     SDL_DestroyWindow(window->sdl);
     delete window;
-    StopVideoWhenUnused();
 }
 
 bool WindowPresent(Window* window, const uint32_t* pixels, int32_t stride, int32_t x, int32_t y, int32_t w, int32_t h) {
@@ -231,14 +272,36 @@ bool WindowPresent(Window* window, const uint32_t* pixels, int32_t stride, int32
     SDL_Surface* surface = SDL_GetWindowSurface(window->sdl);
     if (!surface) return false;
     ClippedBlock block;
-    if (!ClipBlock(surface->w, surface->h, x, y, w, h, stride, &block)) return false;
+    const int32_t scale = window->scale;
+    if (!ClipBlock(surface->w / scale, surface->h / scale, x, y, w, h, stride, &block)) return false;
 
     const uint32_t* source = pixels + block.sourceOffset;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     const uint32_t format = surface->format->format;
+    const bool native = format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888;
+    if (scale > 1 && native && surface->format->BytesPerPixel == 4) {
+        // Each pixel becomes a scale x scale square, nearest and crisp.
+        for (int32_t row = 0; row < block.height; ++row) {
+            const uint32_t* in = source + int64_t(row) * stride;
+            auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                      static_cast<size_t>((block.y + row) * scale) * surface->pitch) +
+                          static_cast<size_t>(block.x * scale);
+            for (int32_t column = 0; column < block.width; ++column)
+                for (int32_t k = 0; k < scale; ++k) first[column * scale + k] = in[column];
+            for (int32_t k = 1; k < scale; ++k)
+                memcpy(reinterpret_cast<uint8_t*>(first) + static_cast<size_t>(k) * surface->pitch, first,
+                       static_cast<size_t>(block.width * scale) * 4);
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        const SDL_Rect rect{block.x * scale, block.y * scale, block.width * scale, block.height * scale};
+        SDL_UpdateWindowSurfaceRects(window->sdl, &rect, 1);
+        g_stats.presents++;
+        g_stats.pixels += static_cast<uint64_t>(block.width) * static_cast<uint64_t>(block.height);
+        return true;
+    }
     auto* target = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(block.y) * surface->pitch +
                    static_cast<size_t>(block.x) * surface->format->BytesPerPixel;
-    if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+    if (native) {
         for (int32_t row = 0; row < block.height; ++row)
             memcpy(target + static_cast<size_t>(row) * surface->pitch, source + int64_t(row) * stride,
                    static_cast<size_t>(block.width) * 4);
@@ -261,7 +324,10 @@ PresentTarget* WindowTarget(Window* window) {
 uint32_t WindowReadPixel(Window* window, int32_t x, int32_t y) {
     if (!window) return 0;
     SDL_Surface* surface = SDL_GetWindowSurface(window->sdl);
-    if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h) return 0;
+    if (!surface || x < 0 || y < 0 || x >= window->width || y >= window->height) return 0;
+    x *= window->scale;
+    y *= window->scale;
+    if (x >= surface->w || y >= surface->h) return 0;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return 0;
     const uint8_t* at = static_cast<const uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch +
                         x * surface->format->BytesPerPixel;
@@ -364,34 +430,6 @@ uint32_t KeyModifierState() {
     return state;
 }
 
-namespace {
-
-// The program's texts are in the Windows Western code page; SDL shows UTF-8.
-std::string Utf8FromWestern(const char* text) {
-    static const uint16_t k80to9F[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                         0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
-                                         0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                         0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
-    std::string out;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; ++p) {
-        uint32_t c = *p;
-        if (c >= 0x80 && c < 0xA0) c = k80to9F[c - 0x80];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 bool DisplayMessageBox(const char* text, const char* caption, Buttons buttons, Answer* answer) {
     if (!DisplayAvailable()) return false;
     struct Choice {
@@ -431,8 +469,8 @@ bool DisplayMessageBox(const char* text, const char* caption, Buttons buttons, A
         data[i].buttonid = i;
         data[i].text = choices[i].label;
     }
-    const std::string utf8Text = Utf8FromWestern(text);
-    const std::string utf8Caption = Utf8FromWestern(caption);
+    const std::string utf8Text = Utf8FromWestern(text ? text : "");
+    const std::string utf8Caption = Utf8FromWestern(caption ? caption : "");
     SDL_MessageBoxData box{};
     box.flags = SDL_MESSAGEBOX_INFORMATION;
     box.title = utf8Caption.c_str();

@@ -98,6 +98,15 @@ std::string FullPath(const char* winPath) {
     return WithoutTrailingSeparator(path);
 }
 
+// The system's 8-bit calls convert names with the code page themselves.
+std::string TextFromHost(const std::string& host) {
+    return host;
+}
+
+std::string TextToHost(const std::string& text) {
+    return text;
+}
+
 std::string HostToWindowsPath(const std::string& hostPath) {
     return FullPath(hostPath.c_str());
 }

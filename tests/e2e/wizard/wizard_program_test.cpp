@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -32,7 +33,7 @@ constexpr int32_t kStartHeader = 201, kWelcome = 202, kLicence = 203, kDestinati
                   kRemoved = 222;
 
 // The demo's rows in the language dialog, in the order of their files.
-constexpr int32_t kEnglishRow = 0, kGermanRow = 2;
+constexpr int32_t kEnglishRow = 0, kFrenchRow = 1, kGermanRow = 2;
 
 const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Selvaran";
 const char kProductKey[] = "SOFTWARE\\Quorvant\\Selvaran";
@@ -58,6 +59,16 @@ class WizardProgram : public WizardRun {
         for (int32_t header : {kLicence, kDestination, kShortcuts, 0, kComponent, kReady})
             screen = Next(screen, layout, header);
         return screen;
+    }
+    // From the start to the destination page in English, with drive C opened in the tree (a double-click); its
+    // folders are rows of 19 pixels from y 160, a click on one chooses it.
+    Screen ToDriveC(const Media& media, const Layout& layout) {
+        Screen screen = Menu(layout, 1, false, StartIn(media, kEnglishRow, layout), kWelcome);
+        screen = Next(screen, layout, kLicence);
+        screen = Next(screen, layout, kDestination);
+        testsupport::Capture({"xdotool", "mousemove", "--window", window_, "320", "141", "click", "--repeat", "2",
+                              "--delay", "80", "1"});
+        return WaitForChange(screen);
     }
     Screen Option(const Layout& layout, int32_t page, int32_t option, const Screen& before) {
         int32_t x = 0, y = 0;
@@ -458,9 +469,10 @@ TEST_F(WizardProgram, CancellingTheCopyRemovesWhatWasCopiedButTheSaves) {
         Screen screen = ToReady(layout, StartIn(media, kEnglishRow, layout));
         ASSERT_EQ(layout.Header(screen), kReady) << point;
         if (!late) {
+            // Two clicks, not a double-click: the second lands farther from the first than a double-click may.
             AllAtOnce([this] {
                 Click(kNextX, kNextY);
-                Click(kNextX, kNextY);
+                Click(kNextX + 10, kNextY);
             });
         } else {
             Click(kNextX, kNextY);
@@ -850,6 +862,317 @@ TEST_F(WizardProgram, TheInstalledCopyRemovesTheGame) {
         std::sort(temp.begin(), temp.end());
         EXPECT_EQ(temp, (std::vector<std::string>{"natsetup.txt", "registered.txt"})) << code;
     }
+}
+
+// The language dialog's window, waited for, and a point of it: its size follows from the row and line heights
+// (two buttons with a row of room on either side; the list's rows and five lines).
+struct LanguageDialog {
+    std::string window;
+    int32_t row = 0, line = 0, height = 0;
+    static LanguageDialog Find(int32_t rows) {
+        LanguageDialog dialog;
+        const std::string found = testsupport::Capture(
+            {"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quorv-Installer$"});
+        dialog.window = found.substr(0, found.find('\n'));
+        if (dialog.window.empty()) return dialog;
+        const std::string geometry = testsupport::Capture({"xdotool", "getwindowgeometry", "--shell", dialog.window});
+        int32_t width = 0;
+        for (const char* field : {"WIDTH=", "HEIGHT="}) {
+            const size_t at = geometry.find(field);
+            if (at == std::string::npos) continue;
+            (field[0] == 'W' ? width : dialog.height) = std::atoi(geometry.c_str() + at + strlen(field));
+        }
+        dialog.row = (width / 2 - 75) / 2;
+        dialog.line = dialog.height / (rows + 5);
+        return dialog;
+    }
+    // Centre of Ok.
+    std::vector<std::string> Ok() const {
+        return {std::to_string(row + 75 / 2), std::to_string(height - line - row / 2)};
+    }
+    // A point on a row of the list (rows of a line less one, from two lines down).
+    std::vector<std::string> Row(int32_t index) const {
+        return {std::to_string(row + 30), std::to_string(2 * line + index * (line - 1) + line / 2)};
+    }
+};
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A double-click on Next turns one page, and a double-click on Install starts the copy, which completes: the
+// second press is not taken by the Next or the Cancel of the page the first click showed.
+TEST_F(WizardProgram, ADoubleClickTurnsOnePageOnly) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    Screen screen = Menu(layout, 1, false, StartIn(media, kEnglishRow, layout), kWelcome);
+    const auto doubleClick = [this] {
+        testsupport::Capture({"xdotool", "mousemove", "--window", window_, std::to_string(kNextX),
+                              std::to_string(kNextY), "click", "--repeat", "2", "--delay", "60", "1"});
+    };
+    AllAtOnce(doubleClick);
+    screen = WaitForHeader(layout, kLicence, 30, screen);
+    ASSERT_EQ(layout.Header(screen), kLicence) << "a double-click on Next skipped the licence";
+    for (int32_t header : {kDestination, kShortcuts, 0, kComponent, kReady}) screen = Next(screen, layout, header);
+    ASSERT_EQ(layout.Header(screen), kReady);
+    AllAtOnce(doubleClick);
+    Expect(layout, WaitForHeader(layout, kFinishedExtra, 30, screen), kFinishedExtra, "");
+    ExpectInstalledPayload(media, true);
+}
+
+// Two quick clicks on neighbouring rows of the language list are two clicks: the second row is chosen, and Ok
+// takes it.
+TEST_F(WizardProgram, QuickClicksOnNeighbouringRowsSelectTheSecondRow) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "FRE");
+    Start(media.folder + "/" + media.program);
+    const LanguageDialog dialog = LanguageDialog::Find(3);
+    ASSERT_FALSE(dialog.window.empty()) << testsupport::ReadFile(child_.errPath);
+    std::vector<std::string> input = {"xdotool", "mousemove", "--window", dialog.window};
+    input = Joined(input, dialog.Row(kEnglishRow));
+    input = Joined(input, {"click", "1", "mousemove", "--window", dialog.window});
+    input = Joined(input, dialog.Row(kFrenchRow));
+    input = Joined(input, {"click", "1"});
+    testsupport::Capture(input);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    input = Joined({"xdotool", "mousemove", "--window", dialog.window}, dialog.Ok());
+    testsupport::Capture(Joined(input, {"click", "1"}));
+    const Screen screen = WaitForWizard(layout.Text(300));
+    EXPECT_EQ(layout.Header(screen), kStartHeader) << "the wizard did not come up in French";
+}
+
+// The first click counts: the pointer moved onto Ok, pressed and released, at once and at times up to two seconds
+// after the dialog's window appears, opens the wizard every time (the wizard's window comes up right after the
+// dialog's has gone).
+TEST_F(WizardProgram, TheFirstClickOnOkCountsWhenever) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    int32_t lost = 0, runs = 0;
+    for (int32_t delay = 0; delay <= 2000; delay += 125, ++runs) {
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+        Start(media.folder + "/" + media.program);
+        const LanguageDialog dialog = LanguageDialog::Find(3);
+        ASSERT_FALSE(dialog.window.empty()) << testsupport::ReadFile(child_.errPath);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        testsupport::Capture(Joined({"xdotool", "mousemove", "--window", dialog.window}, dialog.Ok()));
+        testsupport::Capture({"xdotool", "mousedown", "1"});
+        testsupport::Capture({"xdotool", "mouseup", "1"});
+        // xdotool's search ends with an error when a window goes while it looks (the dialog's): it is asked again.
+        std::string found;
+        const auto start = std::chrono::steady_clock::now();
+        while (found.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
+            found = testsupport::Capture({"timeout", "20", "xdotool", "search", "--sync", "--onlyvisible", "--name",
+                                          "^" + layout.Text(300) + "$"});
+        if (found.empty()) {
+            ++lost;
+            std::cout << "[   NOTE   ] Ok clicked " << delay << " ms after the dialog appeared: no wizard; "
+                      << testsupport::ReadFile(child_.errPath) << "\n";
+        }
+        testsupport::Finish(child_, 1);
+    }
+    EXPECT_EQ(lost, 0) << "of " << runs << " clicks on Ok";
+}
+
+// Folders a Linux program made, named in UTF-8: the tree lists them by their names, and the game goes into the
+// folder chosen there; its uninstall entry and links name the folder as Windows and Wine read it. A name the code
+// page cannot hold is listed too, and the game installs there as well.
+TEST_F(WizardProgram, InstallsIntoFoldersNamedInUtf8) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    const std::string accented =
+                          "Spiele Gr\xC3\xB6\xC3\x9F"
+                          "e \xC3\xA9",
+                      foreign = "\xE6\x97\xA5\xE6\x9C\xAC Ordner";
+    struct Case {
+        std::string folder;   // host name below drive C
+        int32_t rowY;         // of the folder in the tree opened at drive C (sorted by name after Program Files)
+        std::string hive;     // the installation folder as the hive writes it ("" : not checked)
+        std::string windows;  // as Windows tools show it, in UTF-8 ("" : not checked)
+    };
+    const Case cases[] = {
+        {accented, 179, "C:\\\\Spiele Gr\\xf6\\x00dfe \\xe9\\\\Selvaran", "C:\\" + accented + "\\Selvaran"},
+        {foreign, 236, "", ""},
+    };
+    for (const Case& c : cases) {
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+        for (const std::string& name : {accented, foreign}) fs::create_directories(Drive() + "/" + name);
+        Screen screen = ClickAndWait(320, c.rowY, ToDriveC(media, layout));
+        if (c.folder == accented) Keep("ENG-03-destination-utf8");
+        for (int32_t header : {kShortcuts, 0, kComponent, kReady}) screen = Next(screen, layout, header);
+        ASSERT_EQ(layout.Header(screen), kReady) << c.folder;
+        Click(kNextX, kNextY);
+        screen = Expect(layout, WaitForHeader(layout, kFinishedExtra), kFinishedExtra, "");
+        const std::string installed = Drive() + "/" + c.folder + "/Selvaran";
+        EXPECT_TRUE(fs::exists(installed + "/selvaran.exe")) << c.folder;
+        EXPECT_TRUE(fs::exists(installed + "/setup.cbf")) << c.folder;
+        EXPECT_FALSE(fs::exists(InstallFolder())) << c.folder;
+        if (!c.hive.empty()) {
+            EXPECT_EQ(HiveKey(kProductKey)["InstallPath"], "\"" + c.hive + "\"");
+            EXPECT_EQ(HiveKey(kUninstallKey)["UninstallString"], "\"" + c.hive + "\\\\Setup.exe\"");
+            const auto fields = LinkFields(DesktopFolder() + "/Selvaran.lnk");
+            EXPECT_EQ(fields.count("Local path") ? fields.at("Local path") : "", c.windows + "\\Selvaran.exe");
+        }
+        testsupport::Finish(child_, 1);
+    }
+}
+
+// Long paths: a folder whose path with the game's folder would be too long is not taken, and a message box says so;
+// a long one that fits is shown by its end, and the game goes where it shows.
+TEST_F(WizardProgram, LongPathsAreToldAndShownByTheirEnd) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    const std::string fits(200, 'x'), tooLong(250, 'y');  // "C:\" and "\Selvaran" make 212 and 262 characters
+    for (const std::string& name : {fits, tooLong}) fs::create_directories(Drive() + "/" + name);
+    const Screen screen = ToDriveC(media, layout);
+    // Rows below drive C: Program Files, users, windows, then the x and the y folder.
+    const Screen chosen = ClickAndWait(320, 217, screen);
+    Keep("ENG-03-destination-long-path");
+    const Screen told = ClickAndWait(320, 236, chosen);
+    ASSERT_FALSE(told.Empty());
+    Keep("ENG-03-destination-path-too-long");
+    // The box lies over the menu, which nothing on the page changes.
+    int32_t changed = 0;
+    for (int32_t y = 100; y < 180; ++y)
+        for (int32_t x = 30; x < 240; ++x) changed += told.At(x, y) != chosen.At(x, y);
+    EXPECT_GT(changed, 500) << "no message box tells that the path is too long";
+    Key("Return");
+    Wiggle();
+    WaitForChange(told);
+    Screen page = Grab();
+    for (int32_t header : {kShortcuts, 0, kComponent, kReady}) page = Next(page, layout, header);
+    ASSERT_EQ(layout.Header(page), kReady);
+    Click(kNextX, kNextY);
+    Expect(layout, WaitForHeader(layout, kFinishedExtra), kFinishedExtra, "");
+    EXPECT_TRUE(fs::exists(Drive() + "/" + fits + "/Selvaran/selvaran.exe"));
+    EXPECT_FALSE(fs::exists(Drive() + "/" + tooLong + "/Selvaran"));
+}
+
+// An option text too long for one line is drawn on as many lines as the page gave it: the French "Un groupe de
+// programmes dans le menu Démarrer" shows its second line between the first line and the next option.
+TEST_F(WizardProgram, WrappedOptionTextsAreDrawnWhole) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "FRE");
+    Screen screen = StartIn(media, kFrenchRow, layout);
+    screen = Menu(layout, 1, false, screen, kWelcome);
+    for (int32_t header : {kLicence, kDestination, kShortcuts}) screen = Next(screen, layout, header);
+    ASSERT_EQ(layout.Header(screen), kShortcuts);
+    Keep("FRE-04-shortcuts");
+    // The second option wraps: the band below its first line holds its second line.
+    int32_t x = 0, y = 0;
+    layout.OptionPoint(4, 1, &x, &y);
+    // Text is far lighter than the page, whose translucent ground lets the background picture through a little.
+    const auto distance = [](uint32_t a, uint32_t b) {
+        int32_t sum = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            sum += std::abs(int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF));
+        return sum;
+    };
+    int32_t ink = 0;
+    for (int32_t row = y + 9; row < y + 17; ++row)
+        for (int32_t column = x - 8; column < x + 150; ++column)
+            ink += distance(screen.At(column, row), screen.At(x + 190, row)) > 120;
+    EXPECT_GT(ink, 30) << "the second line of the option's text is not drawn";
+}
+
+// Website on a computer without an opener for addresses: the player is told, with the address; the box goes with
+// Enter and the page is as it was.
+TEST_F(WizardProgram, WebsiteWithoutAnOpenerTellsTheAddress) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    const std::string emptyPath = testsupport::MakeTempDir();
+    environment_ = {"PATH=" + emptyPath};
+    const Screen start = StartIn(media, kEnglishRow, layout);
+    Wiggle();
+    int32_t x = 0, y = 0;
+    layout.MenuPoint(3, false, &x, &y);
+    const Screen told = ClickAndWait(x, y, start);
+    ASSERT_FALSE(told.Empty()) << "nothing visible happened";
+    Keep("ENG-00-website-without-opener");
+    Key("Return");
+    Wiggle();
+    EXPECT_TRUE(SamePage(WaitForChange(told), start)) << "the box did not go";
+}
+
+// The keyboard alone installs and removes the game: Enter takes the language and every screen's default (the first
+// enabled menu entry, Next), Down moves the menu's highlight, Tab and Space tick the confirmation, Escape quits.
+TEST_F(WizardProgram, TheKeyboardAloneInstallsAndRemovesTheGame) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    Start(media.folder + "/" + media.program);
+    const LanguageDialog dialog = LanguageDialog::Find(3);
+    ASSERT_FALSE(dialog.window.empty()) << testsupport::ReadFile(child_.errPath);
+    testsupport::Capture({"xdotool", "windowfocus", "--sync", dialog.window, "key", "Return"});
+    Screen screen = WaitForWizard(layout.Text(300));
+    ASSERT_EQ(layout.Header(screen), kStartHeader);
+    const auto press = [&](const std::string& key, int32_t header) {
+        Key(key);
+        screen = WaitForHeader(layout, header, 30, screen);
+        return !screen.Empty();
+    };
+    for (int32_t header :
+         {kWelcome, kLicence, kDestination, kShortcuts, 0, kComponent, kReady, kFinishedExtra, kStartHeader})
+        ASSERT_TRUE(press("Return", header)) << "Enter did not lead to the page with header " << header;
+    ExpectInstalledPayload(media, true);
+    Key("Escape");
+    ASSERT_EQ(WaitForExit(), 0);
+
+    Start(InstallFolder() + "/Setup.exe");
+    screen = WaitForWizard(layout.Text(300));
+    ASSERT_EQ(layout.Header(screen), kStartHeader);
+    Key("Down");  // the highlight on Play, the first enabled entry
+    Key("Down");  // on Uninstall
+    ASSERT_TRUE(press("Return", kStopped));
+    Key("Tab");  // the confirmation
+    Key("space");
+    ASSERT_TRUE(press("Return", kRemoved));
+    Key("Escape");
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_FALSE(fs::exists(InstallFolder()));
+    EXPECT_TRUE(HiveKey(kUninstallKey).empty());
+}
+
+// At scale 2 every screen is the screen of scale 1 enlarged two times, pixel for pixel (each grab of the window at
+// scale 2 is checked to be an exact enlargement), and clicks placed on the enlarged window install the game.
+TEST_F(WizardProgram, AtScaleTwoEveryScreenIsTheScaleOneScreenEnlarged) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    const int32_t headers[] = {kWelcome, kLicence, kDestination, kShortcuts, 0, kComponent, kReady};
+    std::vector<Screen> pages[2];
+    for (int32_t scale : {1, 2}) {
+        scale_ = scale;
+        folder_ = testsupport::MakeTempDir();
+        prefix_ = folder_ + "/prefix";
+        std::vector<Screen>& shown = pages[scale - 1];
+        shown.push_back(StartIn(media, kEnglishRow, layout));
+        Keep("ENG-00-start-scale" + std::to_string(scale));
+        shown.push_back(Menu(layout, 1, false, shown.back(), kWelcome));
+        for (size_t k = 1; k < std::size(headers); ++k) {
+            shown.push_back(Next(shown.back(), layout, headers[k]));
+            ASSERT_FALSE(shown.back().Empty()) << "scale " << scale << ", page " << k;
+            Keep("ENG-0" + std::to_string(k + 1) + "-scale" + std::to_string(scale));
+        }
+        if (scale == 1) {
+            testsupport::Finish(child_, 1);
+            continue;
+        }
+        Click(kNextX, kNextY);
+        Expect(layout, WaitForHeader(layout, kFinishedExtra), kFinishedExtra, "ENG-10-finished-scale2");
+        ExpectInstalledPayload(media, true);
+    }
+    for (size_t k = 0; k < pages[0].size(); ++k)
+        EXPECT_TRUE(SamePage(pages[0][k], pages[1][k])) << "screen " << k << " differs at scale 2";
 }
 
 // The Windows program (the 64-bit setup.exe that SETUP_WINDOWS_PROGRAM names) under Wine, in a Wine prefix: the

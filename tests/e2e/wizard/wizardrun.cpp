@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -353,7 +354,8 @@ void WizardRun::Start(const std::string& program) {
     std::vector<std::string> args = launcher_;
     args.push_back(program);
     std::vector<std::string> environment = {"WINEPREFIX=" + prefix_, "SDL_VIDEODRIVER=x11",
-                                            "DISPLAY=" + display_->Name(), "SETUP_MSGBOX_ANSWERS=cancel,cancel"};
+                                            "DISPLAY=" + display_->Name(), "SETUP_MSGBOX_ANSWERS=cancel,cancel",
+                                            "SETUP_SCALE=" + std::to_string(scale_)};
     environment.insert(environment.end(), environment_.begin(), environment_.end());
     child_ = testsupport::Spawn(args, environment);
     ASSERT_GT(child_.pid, 0) << child_.startError;
@@ -392,8 +394,8 @@ void WizardRun::ChooseLanguage(int32_t row) {
     const std::string dialog = found.substr(0, found.find('\n'));
     ASSERT_FALSE(dialog.empty()) << testsupport::ReadFile(child_.errPath);
     // Rows of 15 pixels below the list's top at 33; a double-click takes the row.
-    testsupport::Capture({"xdotool", "mousemove", "--window", dialog, "60", std::to_string(40 + row * 15), "click",
-                          "--repeat", "2", "--delay", "60", "1"});
+    testsupport::Capture({"xdotool", "mousemove", "--window", dialog, std::to_string(60 * scale_),
+                          std::to_string((40 + row * 15) * scale_), "click", "--repeat", "2", "--delay", "60", "1"});
 }
 
 Screen WizardRun::WaitForWizard(const std::string& title) {
@@ -408,8 +410,20 @@ Screen WizardRun::WaitForWizard(const std::string& title) {
 Screen WizardRun::Grab() const {
     Screen screen;
     if (window_.empty()) return screen;  // import would wait for a person to pick a window
-    screen.rgb = testsupport::Capture({"import", "-window", window_, "-depth", "8", "rgb:-"});
-    if (screen.rgb.size() != size_t(kWidth) * kHeight * 3) return Screen{};
+    const std::string shown = testsupport::Capture({"import", "-window", window_, "-depth", "8", "rgb:-"});
+    const size_t s = size_t(scale_), wide = size_t(kWidth) * s;
+    if (shown.size() != wide * kHeight * s * 3) return Screen{};
+    // Every pixel of the program is a square of scale x scale pixels on the screen; a grab that is not (one taken
+    // while the window was being updated) does not count.
+    screen.rgb.resize(size_t(kWidth) * kHeight * 3);
+    for (size_t y = 0; y < size_t(kHeight); ++y)
+        for (size_t x = 0; x < size_t(kWidth); ++x) {
+            const char* pixel = &shown[((y * s) * wide + x * s) * 3];
+            for (size_t dy = 0; dy < s; ++dy)
+                for (size_t dx = 0; dx < s; ++dx)
+                    if (memcmp(pixel, &shown[((y * s + dy) * wide + x * s + dx) * 3], 3) != 0) return Screen{};
+            memcpy(&screen.rgb[(y * size_t(kWidth) + x) * 3], pixel, 3);
+        }
     screen.width = kWidth;
     screen.height = kHeight;
     return screen;
@@ -458,8 +472,18 @@ Screen WizardRun::Turn(int32_t x, int32_t y, const Screen& before, const Layout&
 
 void WizardRun::Click(int32_t x, int32_t y) const {
     if (window_.empty()) return;
-    testsupport::Capture({"xdotool", "mousemove", "--window", window_, std::to_string(x), std::to_string(y), "click",
-                          "1", "mousemove", "--window", window_, std::to_string(kParkX), std::to_string(kParkY)});
+    // The system's double-click time (half a second on both hosts) and box (4 x 4 pixels), with some room.
+    constexpr auto kDoubleClickTime = std::chrono::milliseconds(650);
+    if (std::abs(x - lastClickX_) <= 2 && std::abs(y - lastClickY_) <= 2) {
+        const auto since = std::chrono::steady_clock::now() - lastClickTime_;
+        if (since < kDoubleClickTime) std::this_thread::sleep_for(kDoubleClickTime - since);
+    }
+    lastClickX_ = x;
+    lastClickY_ = y;
+    lastClickTime_ = std::chrono::steady_clock::now();
+    testsupport::Capture({"xdotool", "mousemove", "--window", window_, std::to_string(x * scale_),
+                          std::to_string(y * scale_), "click", "1", "mousemove", "--window", window_,
+                          std::to_string(kParkX * scale_), std::to_string(kParkY * scale_)});
 }
 
 Screen WizardRun::ClickAndWait(int32_t x, int32_t y, const Screen& before) const {
@@ -486,9 +510,9 @@ void WizardRun::AllAtOnce(const std::function<void()>& input) const {
 
 void WizardRun::Wiggle() const {
     if (window_.empty()) return;
-    testsupport::Capture({"xdotool", "mousemove", "--window", window_, std::to_string(kParkX + 1),
-                          std::to_string(kParkY + 1), "mousemove", "--window", window_, std::to_string(kParkX),
-                          std::to_string(kParkY)});
+    testsupport::Capture({"xdotool", "mousemove", "--window", window_, std::to_string((kParkX + 1) * scale_),
+                          std::to_string((kParkY + 1) * scale_), "mousemove", "--window", window_,
+                          std::to_string(kParkX * scale_), std::to_string(kParkY * scale_)});
 }
 
 void WizardRun::Keep(const std::string& name) const {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -113,7 +114,8 @@ class WizardRun : public ::testing::Test {
     // Clicks and waits for the page with that header: a click that starts work (copying, removing) can keep the
     // window from changing for a while, so a still window alone does not tell that the page is there.
     Screen Turn(int32_t x, int32_t y, const Screen& before, const Layout& layout, int32_t header) const;
-    // Clicks a point of the window, then moves the pointer to a place where it touches nothing.
+    // Clicks a point of the window, then moves the pointer to a place where it touches nothing. A click where the
+    // last one was waits out the double-click time first, as a person clicking twice means two clicks.
     void Click(int32_t x, int32_t y) const;
     // Clicks and waits for the window to change.
     Screen ClickAndWait(int32_t x, int32_t y, const Screen& before) const;
@@ -163,6 +165,12 @@ class WizardRun : public ::testing::Test {
     std::unique_ptr<testsupport::VirtualDisplay> display_;
     testsupport::Child child_;
     std::string window_;
+    // The factor the setup enlarges its windows by (SETUP_SCALE); clicks are placed and grabs read back in the
+    // program's own pixels, and a grab counts only when it is an exact enlargement.
+    int32_t scale_ = 1;
+    // The last click, so that the next one on the same place is not taken for the second press of a double-click.
+    mutable std::chrono::steady_clock::time_point lastClickTime_{};
+    mutable int32_t lastClickX_ = -100, lastClickY_ = -100;
 };
 
 }  // namespace e2e
