@@ -45,6 +45,8 @@ class WizardProgram : public WizardRun {
         Start(media.folder + "/" + media.program);
         ChooseLanguage(row);
         Screen screen = WaitForWizard(layout.Text(300));
+        // A window still being drawn can hold still for a moment: the start page is the one with its header.
+        if (layout.Header(screen) != kStartHeader) screen = WaitForHeader(layout, kStartHeader, 30, Screen{});
         EXPECT_EQ(layout.Header(screen), kStartHeader);
         return screen;
     }

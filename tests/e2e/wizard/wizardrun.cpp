@@ -472,8 +472,9 @@ Screen WizardRun::Turn(int32_t x, int32_t y, const Screen& before, const Layout&
 
 void WizardRun::Click(int32_t x, int32_t y) const {
     if (window_.empty()) return;
-    // The system's double-click time (half a second on both hosts) and box (4 x 4 pixels), with some room.
-    constexpr auto kDoubleClickTime = std::chrono::milliseconds(650);
+    // The system's double-click time (half a second on both hosts) and box (4 x 4 pixels), with room for a program
+    // that reads its events late (one built with the sanitizers, busy with a page).
+    constexpr auto kDoubleClickTime = std::chrono::milliseconds(900);
     if (std::abs(x - lastClickX_) <= 2 && std::abs(y - lastClickY_) <= 2) {
         const auto since = std::chrono::steady_clock::now() - lastClickTime_;
         if (since < kDoubleClickTime) std::this_thread::sleep_for(kDoubleClickTime - since);
@@ -506,6 +507,8 @@ void WizardRun::AllAtOnce(const std::function<void()>& input) const {
     input();
     Sleep(100);  // the server hands the events on while the program is held
     kill(child_.pid, SIGCONT);
+    // The program times the clicks as it reads them, now: a later click on the same spot waits from here.
+    lastClickTime_ = std::chrono::steady_clock::now();
 }
 
 void WizardRun::Wiggle() const {
