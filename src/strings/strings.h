@@ -3,7 +3,9 @@
 // the fallback every lookup of a missing or out-of-range id yields. The ids the setup reads are in stringids.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 
 // Number of table entries and the id of the fallback entry.
 constexpr int32_t ML_STRING_COUNT = 1001;
@@ -33,6 +35,11 @@ int ML_HasText(int32_t id);
 // The entry's own text, or `english` when the table has none: the texts added to the setup after distributions
 // were made keep an English text built in for the media that lack them.
 const char* ML_GetTextOr(int32_t id, const char* english);
+
+// Copies `text` into `out` (at most `size` bytes, always ended) with its "%s" marks filled by `values` in turn
+// and "%%" as a percent sign; every other mark stays as it is, so a translation can never make the text read
+// more than it is given.
+void ML_FillText(char* out, size_t size, const char* text, std::initializer_list<const char*> values);
 
 // Replaces the entry's text with a copy of `text`, or leaves it without text when `text` is null. Ids outside
 // 0..1000 are ignored.

@@ -2,6 +2,8 @@
 // written only while loading and freeing (main thread) and read from any thread in between.
 #include "strings/table.h"
 
+#include <string>
+
 #include "strings/strings.h"
 #include "system/system.h"
 
@@ -65,6 +67,27 @@ int ML_HasText(int32_t id) {
 
 const char* ML_GetTextOr(int32_t id, const char* english) {
     return ML_HasText(id) ? ML_GetString(id) : english;
+}
+
+void ML_FillText(char* out, size_t size, const char* text, std::initializer_list<const char*> values) {
+    if (!out || size == 0) return;
+    std::string filled;
+    auto value = values.begin();
+    for (const char* c = text ? text : ""; *c; ++c) {
+        if (c[0] == '%' && c[1] == 's') {
+            filled += value != values.end() && *value ? *value : "";
+            if (value != values.end()) ++value;
+            ++c;
+        } else if (c[0] == '%' && c[1] == '%') {
+            filled += '%';
+            ++c;
+        } else {
+            filled += *c;
+        }
+    }
+    const size_t length = filled.size() < size ? filled.size() : size - 1;
+    MemCopy(out, filled.data(), length);
+    out[length] = '\0';
 }
 
 void ML_SetString(int32_t id, const char* text) {

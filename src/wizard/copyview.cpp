@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -53,29 +52,6 @@ void AddSetupFile(KeyedList* list, const char* source, const char* destination) 
 }
 
 // A text of the string database, or the English one built in for media that lack it.
-const char* TextOr(int32_t id, const char* english) {
-    return ML_HasText(id) ? ML_GetString(id) : english;
-}
-
-// A text with its "%s" marks filled in turn and "%%" as a percent sign; every other mark stays as it is, so a
-// translation can never make the text read more than it is given.
-void FillText(char* out, size_t size, const char* text, std::initializer_list<const char*> values) {
-    std::string filled;
-    auto value = values.begin();
-    for (const char* c = text; *c; ++c) {
-        if (c[0] == '%' && c[1] == 's') {
-            filled += value != values.end() ? *value++ : "";
-            ++c;
-        } else if (c[0] == '%' && c[1] == '%') {
-            filled += '%';
-            ++c;
-        } else {
-            filled += *c;
-        }
-    }
-    StrFormatN(out, size, "%s", filled.c_str());
-}
-
 }  // namespace
 
 c_INST_CopyView::c_INST_CopyView(const GUIB_CreateInfo* info) : c_GUIB_Panel(info) {
@@ -425,16 +401,16 @@ void c_INST_CopyView::iFail(const CopyFailure& failure, bool inGameFolder) {
     const size_t size = sizeof g_Wizard.failureText;
     switch (failure.kind) {
         case CopyItemResult::TargetFailed:
-            FillText(reason, size, TextOr(STR_FAILED_WRITE, "Cannot write %s: %s."), {name, failure.message});
+            ML_FillText(reason, size, ML_GetTextOr(STR_FAILED_WRITE, "Cannot write %s: %s."), {name, failure.message});
             break;
         case CopyItemResult::SourceFailed:
-            FillText(reason, size, TextOr(STR_FAILED_READ, "Cannot read %s from the disk."), {failure.name});
+            ML_FillText(reason, size, ML_GetTextOr(STR_FAILED_READ, "Cannot read %s from the disk."), {failure.name});
             break;
         case CopyItemResult::Damaged:
-            FillText(reason, size, TextOr(STR_FAILED_DAMAGED, "%s on the disk is damaged."), {failure.name});
+            ML_FillText(reason, size, ML_GetTextOr(STR_FAILED_DAMAGED, "%s on the disk is damaged."), {failure.name});
             break;
         case CopyItemResult::RefusedName:
-            FillText(reason, size, TextOr(STR_FAILED_NAME, "The disk holds a file that cannot be installed: %s."),
+            ML_FillText(reason, size, ML_GetTextOr(STR_FAILED_NAME, "The disk holds a file that cannot be installed: %s."),
                      {failure.name});
             break;
         case CopyItemResult::Copied:

@@ -68,6 +68,9 @@ c_INST_FolderChooser::c_INST_FolderChooser(const GUIB_CreateInfo& info) : c_GUIB
     if (font) font->Release();
 }
 
+const char kPathTooLongEnglish[] =
+    "The path of the installation folder is too long. Please choose a folder with a shorter path.";
+
 void c_INST_FolderChooser::Paint() {}
 
 void c_INST_FolderChooser::GetInstallPath(char* path) const {
@@ -80,12 +83,8 @@ void c_INST_FolderChooser::iSetFolder(const char* folder) {
     char path[INST_PATH_SIZE + 1];
     const int written = StrFormatN(path, sizeof path, "%s\\%s", folder, ML_GetString(STR_GAME_FOLDER));
     if (written < 0 || written >= INST_PATH_SIZE) {
-        // No string of the data files says this; the text is fixed.
         if (c_GUIB_Object* root = m_PathLabel ? m_PathLabel->GetRoot() : nullptr) {
-            MessageBox(root, "Destination folder",
-                       "The path of this folder is too long to install the game there. Choose a folder nearer the "
-                       "top of its drive.",
-                       1, nullptr);
+            MessageBox(root, "", ML_GetTextOr(STR_PATH_TOO_LONG, kPathTooLongEnglish), 1, nullptr);
             root->Release();
         }
         return;

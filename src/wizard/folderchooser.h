@@ -11,6 +11,9 @@
 class c_GUIB_DirBrowser;
 class c_GUIB_Label;
 
+// The message of a destination whose path is too long, for media whose texts lack it.
+extern const char kPathTooLongEnglish[];
+
 class c_INST_FolderChooser : public c_GUIB_Object {
   public:
     // Builds the heading, the path label with the default path (the Program Files folder and the game's folder

@@ -5,6 +5,8 @@
 #include "guib/masterwindow.h"
 #include "guib/widgets/messagebox.h"
 #include "platform/process.h"
+#include "strings/stringids.h"
+#include "strings/strings.h"
 #include "system/system.h"
 
 int INST_OpenAddress(const char* target) {
@@ -12,10 +14,11 @@ int INST_OpenAddress(const char* target) {
     // Nothing on this computer opens addresses: the player is given the address to open by hand.
     if (g_App.desktop && target && *target) {
         char text[512];
-        StrFormatN(text, sizeof text,
-                   "No program on this computer opens web addresses. Open this address in your web browser:\n%s",
-                   target);
-        MessageBox(g_App.desktop, "Website", text, 1, nullptr);
+        ML_FillText(text, sizeof text,
+                    ML_GetTextOr(STR_NO_OPENER, "No program on this computer opens web addresses. Open this "
+                                                "address in your web browser: %s"),
+                    {target});
+        MessageBox(g_App.desktop, "", text, 1, nullptr);
     }
     return 0;
 }

@@ -62,8 +62,6 @@ void iInFolder(char* path, const char* folder, const char* name) {
 }
 
 // The message of a too long installation path for media whose texts lack it.
-constexpr char kPathTooLongEnglish[] =
-    "The path of the installation folder is too long. Please choose a folder with a shorter path.";
 
 // True when the installation folder cannot hold the files the setup itself names in it: no folder (the chooser
 // takes none whose path would be cut), or one that leaves no room for the game program, the uninstaller or the

@@ -156,4 +156,28 @@ TEST_F(DatabaseTest, SetStringCopiesClearsAndIgnoresOutOfRange) {
     EXPECT_FALSE(ML_HasText(0));
 }
 
+// A translated text fills only its "%s" marks, in turn, and never reads more values than it is given.
+TEST(FillTextTest, FillsOnlyItsMarksAndStaysInItsBuffer) {
+    struct Case {
+        const char* text;
+        std::initializer_list<const char*> values;
+        size_t size;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Open %s in %s.", {"a", "b"}, 64, "Open a in b."},
+        {"%s %s %s", {"one"}, 64, "one  "},
+        {"100%% of %d %n %x %s", {"it"}, 64, "100% of %d %n %x it"},
+        {"%s", {nullptr}, 64, ""},
+        {"a long text", {}, 5, "a lo"},
+        {"ends in %", {}, 64, "ends in %"},
+    };
+    for (const Case& c : cases) {
+        char out[64];
+        memset(out, 'x', sizeof out);
+        ML_FillText(out, c.size, c.text, c.values);
+        EXPECT_STREQ(out, c.expected) << c.text;
+    }
+}
+
 }  // namespace
