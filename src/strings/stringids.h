@@ -117,6 +117,7 @@ enum MLStringKind : uint8_t {
     X(STR_RECOVERY_REMOVAL, 241, ML_KIND_TEXT, "question after an interrupted removal: OK finish, Cancel quit") \
     X(STR_RECOVERY_FAILED, 242, ML_KIND_TEXT, "message when an interrupted installation could not be finished or removed") \
     X(STR_NO_OPENER, 243, ML_KIND_TEXT, "message when nothing opens web addresses (%s the address)") \
+    X(STR_FILE_DAMAGED, 244, ML_KIND_TEXT, "disk request of a damaged file: OK reads again (%s the file, %s the disk's number)") \
     /* Settings. */ \
     X(STR_WINDOW_TITLE, 300, ML_KIND_SETTING, "window title") \
     X(STR_EXTRA_PROGRAM, 301, ML_KIND_PROGRAM, "extra program run after installing") \

@@ -250,12 +250,14 @@ void c_INST_CopyView::iFail(const std::string& reason) {
 }
 
 void c_INST_CopyView::iShowDamagedDisk(const char* file) {
-    char text[2 * INST_PATH_SIZE];
-    StrFormatN(text, sizeof text,
-               "The file %s read from disk %u is damaged.\nOK reads the disk again; Cancel ends the installation.",
-               file, m_Disk);
-    StrFormatN(g_Wizard.failureText, sizeof g_Wizard.failureText, "The file %s on disk %u is damaged.", file,
-               m_Disk);
+    char text[2 * INST_PATH_SIZE], disk[16];
+    StrFormatN(disk, sizeof disk, "%u", m_Disk);
+    ML_FillText(text, sizeof text,
+                ML_GetTextOr(STR_FILE_DAMAGED, "The file %s read from disk %s is damaged. OK reads the disk again; "
+                                               "Cancel ends the installation."),
+                {file, disk});
+    ML_FillText(g_Wizard.failureText, sizeof g_Wizard.failureText,
+                ML_GetTextOr(STR_FAILED_DAMAGED, "%s on the disk is damaged."), {file});
     iShowDiskRequest(text);
     if (m_DiskRequest) m_DamageRequest = true;
 }
