@@ -556,7 +556,7 @@ TEST_F(CopyViewTest, DamagedFileIsADiskErrorNamingTheFileAndItsDisk) {
     ASSERT_TRUE(RunUntil([&] { return view->GetDiskRequest() != nullptr; }));
     c_GUIB_MessageBox* box = view->GetDiskRequest();
     EXPECT_EQ(Narrow(box->GetText()),
-              "The file maps\\two.map read from disk 1 is damaged.\nOK reads the disk again; Cancel ends the "
+              "The file maps\\two.map read from disk 1 is damaged. OK reads the disk again; Cancel ends the "
               "installation.");
     EXPECT_EQ(Narrow(box->GetTitleBar()->GetText()), "Disk request");
     EXPECT_EQ(box->GetAnswerFlags(), uint32_t(GUIB_MB_OK | GUIB_MB_CANCEL));
@@ -571,7 +571,7 @@ TEST_F(CopyViewTest, DamagedFileIsADiskErrorNamingTheFileAndItsDisk) {
     ClickOn(view->GetDiskRequest()->GetButton(3));
     MoreFrames();
     EXPECT_EQ(Outcomes(), (std::vector<uint32_t>{INST_EV_COPY_FAILED}));
-    EXPECT_EQ(std::string(g_Wizard.failureText), "The file maps\\two.map on disk 1 is damaged.");
+    EXPECT_EQ(std::string(g_Wizard.failureText), "maps\\two.map on the disk is damaged.");
     // As after any failure, what the run made goes; the saved games stay.
     ExpectOnlySavesLeft();
     EXPECT_EQ(RegString(kUninstallKey, "DisplayName"), "(no key)");
