@@ -66,12 +66,29 @@ c_INST_FolderChooser::c_INST_FolderChooser(const GUIB_CreateInfo& info) : c_GUIB
     m_Browser->FillDrives(GUIB_DRIVE_FIXED_ONLY, GUIB_DIR_FOLDERS);
     if (font) m_Browser->SetFont(font, 0);
     if (font) font->Release();
+    m_FocusFrame = new c_INST_FocusFrame(this, child.y);
 }
 
 const char kPathTooLongEnglish[] =
     "The path of the installation folder is too long. Please choose a folder with a shorter path.";
 
 void c_INST_FolderChooser::Paint() {}
+
+void c_INST_FolderChooser::ShowKeyFocus(bool focused) {
+    if (m_FocusFrame) m_FocusFrame->Show(focused);
+}
+
+void c_INST_FolderChooser::NavigationKey(uint32_t key) {
+    static const struct {
+        uint32_t key;
+        uint32_t move;
+    } kMoves[] = {
+        {INST_KEY_UP, GUIB_TREE_UP},       {INST_KEY_DOWN, GUIB_TREE_DOWN},  {INST_KEY_LEFT, GUIB_TREE_LEFT},
+        {INST_KEY_RIGHT, GUIB_TREE_RIGHT}, {INST_KEY_HOME, GUIB_TREE_FIRST}, {INST_KEY_END, GUIB_TREE_LAST},
+    };
+    for (const auto& entry : kMoves)
+        if (entry.key == key && m_Browser) m_Browser->GetTreeView()->MoveSelection(entry.move);
+}
 
 void c_INST_FolderChooser::GetInstallPath(char* path) const {
     if (path) memcpy(path, m_Path, sizeof m_Path);

@@ -119,6 +119,8 @@ c_INST_LicenceView::c_INST_LicenceView(const GUIB_CreateInfo& info) : c_GUIB_Obj
     const GUIB_PanelBackground background{paper, m_TextBitmap, kPanelPlacement};
     m_TextPanel->SetBackground(&background);
 
+    m_FocusFrame = new c_INST_FocusFrame(this, areaTop);
+
     MemFree(text);
     if (font) font->Release();
 }
@@ -129,6 +131,46 @@ c_INST_LicenceView::~c_INST_LicenceView() {
 }
 
 void c_INST_LicenceView::Paint() {}
+
+void c_INST_LicenceView::ShowKeyFocus(bool focused) {
+    if (m_FocusFrame) m_FocusFrame->Show(focused);
+}
+
+void c_INST_LicenceView::NavigationKey(uint32_t key) {
+    if (!m_ScrollBar) return;
+    ScrollParams params{};
+    m_ScrollBar->GetParams(&params);
+    const float last = params.max - params.page;
+    float value = params.value;
+    switch (key) {
+        case INST_KEY_UP:
+            value -= params.step;
+            break;
+        case INST_KEY_DOWN:
+            value += params.step;
+            break;
+        case INST_KEY_PAGE_UP:
+            value -= params.page;
+            break;
+        case INST_KEY_PAGE_DOWN:
+            value += params.page;
+            break;
+        case INST_KEY_HOME:
+            value = params.min;
+            break;
+        case INST_KEY_END:
+            value = last;
+            break;
+        default:
+            return;
+    }
+    value = std::max(std::min(value, last), params.min);
+    if (value == params.value) return;
+    params.value = value;
+    m_ScrollBar->SetParams(&params);
+    m_ScrollBar->GetParams(&params);
+    iScrollTo(int32_t(params.value));
+}
 
 void c_INST_LicenceView::iScrollTo(int32_t row) {
     const int32_t width = m_TextPanel->GetWidth(), height = m_TextPanel->GetHeight();

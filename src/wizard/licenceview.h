@@ -1,11 +1,13 @@
 // The body of the licence page: a heading and the licence text of the selected language ("Languages\XXX.la"),
 // laid out and drawn once into a bitmap and scrolled with a scroll bar when it is taller than the page. Accepting
-// the licence is pressing Next; the view itself has no other controls.
+// the licence is pressing Next; the view itself has no other controls. With the keyboard's focus the arrows,
+// Page Up, Page Down, Home and End move the text as the scroll bar would.
 #pragma once
 
 #include <cstdint>
 
 #include "guib/object.h"
+#include "wizard/keyfocus.h"
 
 class c_GUIB_Bitmap;
 class c_GUIB_Label;
@@ -20,7 +22,7 @@ constexpr uint32_t INST_LICENCE_MAX_BYTES = 1u << 20;
 // licence file can make the page take.
 constexpr int32_t INST_LICENCE_MAX_ROWS = 32768;
 
-class c_INST_LicenceView : public c_GUIB_Object {
+class c_INST_LicenceView : public c_GUIB_Object, public INST_KeyView {
   public:
     // Builds the heading, reads and renders the licence, and adds the scroll bar when the text does not fit. The
     // record is the page's; the view has no surface of its own.
@@ -28,6 +30,11 @@ class c_INST_LicenceView : public c_GUIB_Object {
     ~c_INST_LicenceView() override;
 
     void Paint() override;
+
+    // The frame around the text and its bar; Up and Down move a line, Page Up and Page Down a page, Home and End
+    // to the ends, and the bar follows. Left and Right mean nothing here.
+    void ShowKeyFocus(bool focused) override;
+    void NavigationKey(uint32_t key) override;
 
     // Parts, without new references (the scroll bar is null when the text fits).
     c_GUIB_Label* GetHeading() const { return m_Heading; }
@@ -47,5 +54,6 @@ class c_INST_LicenceView : public c_GUIB_Object {
     c_GUIB_ScrollBar* m_ScrollBar = nullptr;
     c_GUIB_Bitmap* m_TextBitmap = nullptr;  // one reference owned
     c_GUIB_Panel* m_TextPanel = nullptr;
+    c_INST_FocusFrame* m_FocusFrame = nullptr;
     int32_t m_Position = 0;
 };

@@ -260,6 +260,7 @@ void iShowButton(c_GUIB_Button* button, int32_t label) {
 void INST_ShowPage(int32_t page) {
     if (page < 0 || page >= INST_PAGE_SLOTS) return;
     const INST_WizardFrame& frame = INST_GetWizardFrame();
+    INST_DropKeyFocus();
     const int32_t current = g_Wizard.currentPage;
     if (current >= 0 && current < INST_PAGE_SLOTS && g_Wizard.pages[current]) g_Wizard.pages[current]->Show(false);
     g_Wizard.currentPage = page;

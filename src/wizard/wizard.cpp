@@ -28,6 +28,7 @@
 #include "wizard/bodyparts.h"
 #include "wizard/copyview.h"
 #include "wizard/folderchooser.h"
+#include "wizard/keyfocus.h"
 #include "wizard/launch.h"
 #include "wizard/pagebody.h"
 
@@ -359,9 +360,6 @@ void iMarkInstalledPrograms() {
 // ---------------------------------------------------------------------------------------------------------------
 // Keyboard
 
-constexpr uint32_t kKeyTab = 0x09, kKeyEnter = 0x0D, kKeyEscape = 0x1B, kKeySpace = 0x20, kKeyUp = 0x26,
-                   kKeyDown = 0x28;
-
 int32_t s_KeyFocus = -1;                // index of the control with the focus cue in the screen's ring; -1: none
 int32_t s_KeyFocusPage = INST_NO_PAGE;  // the page the cue was given on
 
@@ -369,15 +367,18 @@ bool iUsable(const c_GUIB_Object* object) {
     return object && object->IsVisible() && object->IsEnabled();
 }
 
-// The screen's controls in the order Tab visits them: the page's options top to bottom, Previous, Next, then the
-// menu entries.
+// The screen's controls in the order Tab visits them: the page's options top to bottom (or the page's view that
+// takes keys, the licence or the folder tree), Previous, Next, then the menu entries.
 std::vector<c_GUIB_Object*> iFocusRing() {
     std::vector<c_GUIB_Object*> ring;
     const int32_t page = g_Wizard.currentPage;
-    if (page >= 0 && page < INST_PAGE_SLOTS)
-        if (auto* body = dynamic_cast<c_INST_PageBody*>(g_Wizard.pages[page]))
-            for (uint32_t i = 0; c_GUIB_CheckBox* option = body->GetOption(i); ++i)
-                if (iUsable(option)) ring.push_back(option);
+    c_GUIB_Object* body = page >= 0 && page < INST_PAGE_SLOTS ? g_Wizard.pages[page] : nullptr;
+    if (auto* options = dynamic_cast<c_INST_PageBody*>(body)) {
+        for (uint32_t i = 0; c_GUIB_CheckBox* option = options->GetOption(i); ++i)
+            if (iUsable(option)) ring.push_back(option);
+    } else if (dynamic_cast<INST_KeyView*>(body) && iUsable(body)) {
+        ring.push_back(body);
+    }
     for (c_GUIB_Object* button :
          {static_cast<c_GUIB_Object*>(s_Frame.previous), static_cast<c_GUIB_Object*>(s_Frame.next)})
         if (iUsable(button)) ring.push_back(button);
@@ -392,15 +393,24 @@ bool iIsMenuEntry(const c_GUIB_Object* object) {
     return false;
 }
 
-// Moves the cue (the control's hover look) to ring[index]; the control under the pointer keeps its own look.
+// Moves the cue to ring[index]: the control's hover look, or a view's frame. The control under the pointer keeps
+// its own look.
 void iSetKeyFocus(const std::vector<c_GUIB_Object*>& ring, int32_t index) {
     c_GUIB_Object* hover = g_App.desktop ? g_App.desktop->GetHoverObject() : nullptr;
-    for (c_GUIB_Object* object : ring)
-        if (object != hover && (object->GetFlags() & GUIB_OF_HOVER)) object->MouseLeave();
+    for (c_GUIB_Object* object : ring) {
+        if (auto* view = dynamic_cast<INST_KeyView*>(object))
+            view->ShowKeyFocus(false);
+        else if (object != hover && (object->GetFlags() & GUIB_OF_HOVER))
+            object->MouseLeave();
+    }
     s_KeyFocus = index >= 0 && index < int32_t(ring.size()) ? index : -1;
     s_KeyFocusPage = g_Wizard.currentPage;
-    if (s_KeyFocus >= 0 && !(ring[size_t(s_KeyFocus)]->GetFlags() & GUIB_OF_HOVER))
-        ring[size_t(s_KeyFocus)]->MouseEnter();
+    if (s_KeyFocus < 0) return;
+    c_GUIB_Object* focused = ring[size_t(s_KeyFocus)];
+    if (auto* view = dynamic_cast<INST_KeyView*>(focused))
+        view->ShowKeyFocus(true);
+    else if (!(focused->GetFlags() & GUIB_OF_HOVER))
+        focused->MouseEnter();
 }
 
 void iActivate(c_GUIB_Object* object) {
@@ -413,16 +423,25 @@ void iActivate(c_GUIB_Object* object) {
 }
 
 // The wizard's keys: Enter takes the screen's default (Next, or the highlighted menu entry), Escape goes back (or
-// quits), Up and Down move the menu's highlight, Tab and Shift+Tab the focus, Space acts on the focused control.
-// The copy page takes none of them: its one button is Cancel.
+// quits), Up and Down move the menu's highlight, Tab and Shift+Tab the focus, Space acts on the focused control,
+// and a focused view (the licence, the folder tree) takes the navigation keys. The copy page takes none of them:
+// its one button is Cancel.
 uint32_t iWizardKey(void*, uint32_t word, bool down) {
     const uint32_t key = word & 0xFFFF;
-    const bool handled =
-        key == kKeyTab || key == kKeyEnter || key == kKeyEscape || key == kKeySpace || key == kKeyUp || key == kKeyDown;
-    if (!handled) return 0;
-    if (!down || g_Wizard.currentPage == INST_PAGE_COPYING) return 1;
     std::vector<c_GUIB_Object*> ring = iFocusRing();
     if (s_KeyFocusPage != g_Wizard.currentPage || s_KeyFocus >= int32_t(ring.size())) s_KeyFocus = -1;
+    auto* view = s_KeyFocus >= 0 ? dynamic_cast<INST_KeyView*>(ring[size_t(s_KeyFocus)]) : nullptr;
+    // Typed characters share their codes with the navigation keys ('&' is Up's): those are keys only without the
+    // character bit.
+    const bool navigation = !(word & GUIB_KEY_CHAR) && key >= INST_KEY_PAGE_UP && key <= INST_KEY_DOWN;
+    const bool handled = key == INST_KEY_TAB || key == INST_KEY_ENTER || key == INST_KEY_ESCAPE ||
+                         key == INST_KEY_SPACE || (navigation && (view || key == INST_KEY_UP || key == INST_KEY_DOWN));
+    if (!handled) return 0;
+    if (!down || g_Wizard.currentPage == INST_PAGE_COPYING) return 1;
+    if (navigation && view) {
+        view->NavigationKey(key);
+        return 1;
+    }
     const bool menuScreen = !iUsable(s_Frame.next);
     const auto firstEntry = [&ring](int32_t from, int32_t step) {
         const int32_t count = int32_t(ring.size());
@@ -431,7 +450,7 @@ uint32_t iWizardKey(void*, uint32_t word, bool down) {
         return -1;
     };
     switch (key) {
-        case kKeyEnter:
+        case INST_KEY_ENTER:
             if (!menuScreen) {
                 iSetKeyFocus(ring, -1);
                 iActivate(s_Frame.next);
@@ -442,22 +461,22 @@ uint32_t iWizardKey(void*, uint32_t word, bool down) {
                 if (entry >= 0) iActivate(ring[size_t(entry)]);
             }
             break;
-        case kKeyEscape:
+        case INST_KEY_ESCAPE:
             iSetKeyFocus(ring, -1);
             if (iUsable(s_Frame.previous))
                 iActivate(s_Frame.previous);
             else if (s_Frame.menu[INST_MENU_QUIT])
                 iActivate(s_Frame.menu[INST_MENU_QUIT]);
             break;
-        case kKeyUp:
-        case kKeyDown: {
+        case INST_KEY_UP:
+        case INST_KEY_DOWN: {
             if (!menuScreen || ring.empty()) break;
-            const int32_t step = key == kKeyDown ? 1 : -1, count = int32_t(ring.size());
+            const int32_t step = key == INST_KEY_DOWN ? 1 : -1, count = int32_t(ring.size());
             const bool onEntry = s_KeyFocus >= 0 && iIsMenuEntry(ring[size_t(s_KeyFocus)]);
             iSetKeyFocus(ring, onEntry ? firstEntry((s_KeyFocus + step + count) % count, step) : firstEntry(0, 1));
             break;
         }
-        case kKeyTab: {
+        case INST_KEY_TAB: {
             if (ring.empty()) break;
             const int32_t count = int32_t(ring.size());
             const bool back = (word & GUIB_KEY_SHIFT) != 0;
@@ -466,8 +485,8 @@ uint32_t iWizardKey(void*, uint32_t word, bool down) {
             iSetKeyFocus(ring, next);
             break;
         }
-        case kKeySpace:
-            if (s_KeyFocus >= 0) {
+        case INST_KEY_SPACE:
+            if (s_KeyFocus >= 0 && !view) {
                 c_GUIB_Object* focused = ring[size_t(s_KeyFocus)];
                 if (dynamic_cast<c_GUIB_CheckBox*>(focused)) {
                     iActivate(focused);
@@ -486,6 +505,10 @@ uint32_t iWizardKey(void*, uint32_t word, bool down) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
+
+void INST_DropKeyFocus() {
+    if (s_KeyFocus >= 0) iSetKeyFocus(iFocusRing(), -1);
+}
 
 const INST_WizardFrame& INST_GetWizardFrame() {
     return s_Frame;

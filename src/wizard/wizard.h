@@ -74,6 +74,9 @@ const INST_WizardFrame& INST_GetWizardFrame();
 void INST_StartWizard();
 // Shows a page; numbers of 20 and more do nothing.
 void INST_ShowPage(int32_t page);
+// Takes the keyboard's focus cue off the screen: a page that goes takes no cue with it, and the next page starts
+// without one.
+void INST_DropKeyFocus();
 // Enables, disables and highlights the menu buttons for a phase.
 void INST_SetMenuPhase(int32_t phase);
 // Shows the picture named by a string in the header, centred.

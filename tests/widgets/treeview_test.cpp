@@ -1,7 +1,8 @@
 // Tree views driven through the desktop's dispatch: expansion by the icon and by a double click with lazy filling,
 // a node that has nothing to show, the selection events and their order, a collapse that takes the selection up,
 // the connector lines and indentation at chosen pixels, the vertical bar with the wheel stopping at the end, the
-// horizontal bar for wide rows, and handlers that change the tree under the view.
+// horizontal bar for wide rows, handlers that change the tree under the view, and the keyboard's moves of the
+// selection.
 #include "guib/widgets/treeview.h"
 
 #include <functional>
@@ -442,6 +443,81 @@ TEST_F(TreeViewTest, HandlersMayChangeTheTreeUnderTheView) {
     Settle();
     EXPECT_EQ(view->GetRowCount(), 0u);
     EXPECT_EQ(At(50, 50), kBackground);
+}
+
+// The keyboard's moves, one after another on the standard tree: each says whether anything changed, what is
+// selected after it and what the handlers heard, as the same step by the pointer would tell them.
+TEST_F(TreeViewTest, MovesOfTheSelectionActAsClicksOnTheRowsTheyReach) {
+    MakeTree();
+    struct Step {
+        uint32_t move;
+        bool changed;
+        std::string selected;
+        std::vector<std::string> heard;
+    };
+    const Step steps[] = {
+        {GUIB_TREE_UP, true, "Alpha", {"2819 Alpha"}},  // without a selection every move takes the first row
+        {GUIB_TREE_UP, false, "Alpha", {}},
+        {GUIB_TREE_RIGHT, true, "Alpha", {"2817 Alpha"}},
+        {GUIB_TREE_RIGHT, true, "one", {"2818 Alpha", "2819 one"}},
+        {GUIB_TREE_DOWN, true, "two", {"2818 one", "2819 two"}},
+        {GUIB_TREE_LEFT, true, "Alpha", {"2818 two", "2819 Alpha"}},
+        {GUIB_TREE_LEFT, true, "Alpha", {"2816 Alpha"}},
+        {GUIB_TREE_LEFT, false, "Alpha", {}},  // a top-level node has no parent
+        {GUIB_TREE_DOWN, true, "Beta", {"2818 Alpha", "2819 Beta"}},
+        {GUIB_TREE_RIGHT, true, "Beta", {"2817 Beta", "2816 Beta"}},  // nothing to show: it folds up
+        {GUIB_TREE_RIGHT, false, "Beta", {}},                         // and has no expander any more
+        {GUIB_TREE_LAST, true, "Gamma", {"2818 Beta", "2819 Gamma"}},
+        {GUIB_TREE_DOWN, false, "Gamma", {}},
+        {GUIB_TREE_RIGHT, false, "Gamma", {}},  // a file
+        {GUIB_TREE_FIRST, true, "Alpha", {"2818 Gamma", "2819 Alpha"}},
+        {0, false, "Alpha", {}},
+    };
+    for (size_t k = 0; k < std::size(steps); ++k) {
+        const Step& step = steps[k];
+        EXPECT_EQ(view->MoveSelection(step.move), step.changed) << "step " << k;
+        EXPECT_EQ(Selected(), step.selected) << "step " << k;
+        EXPECT_EQ(TakeLog(), step.heard) << "step " << k;
+    }
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    // The row reached is drawn selected.
+    view->SetTextColor(4, 0xFF123456u);
+    Settle();
+    EXPECT_EQ(At(22, RowCentre(0) - 5), 0xFF123456u);
+}
+
+// A row reached by a move is scrolled into view by the least that shows it whole; clicks then find the rows where
+// they are drawn.
+TEST_F(TreeViewTest, MovesScrollTheRowTheyReachIntoView) {
+    MakeView();
+    for (int i = 0; i < 20; ++i) Add(nullptr, "row " + std::to_string(i), 0);
+    Settle();
+    c_GUIB_ScrollBar* bar = view->GetVerticalBar();
+    ASSERT_NE(bar, nullptr);
+    // Rows span 4 + 13k to 17 + 13k in a client 98 high.
+    struct Step {
+        uint32_t move;
+        int repeat;
+        std::string selected;
+        int32_t value;
+    };
+    const Step steps[] = {
+        {GUIB_TREE_DOWN, 7, "row 6", 0},     // row 6 ends at 95: still in view
+        {GUIB_TREE_DOWN, 1, "row 7", 10},    // row 7 ends at 108
+        {GUIB_TREE_LAST, 1, "row 19", 166},  // 264 - 98
+        {GUIB_TREE_UP, 6, "row 13", 166},    // row 13 starts at 173
+        {GUIB_TREE_UP, 1, "row 12", 160},    // row 12 at 160
+        {GUIB_TREE_FIRST, 1, "row 0", 0},    // the top margin shows with the first row
+    };
+    for (const Step& step : steps) {
+        for (int k = 0; k < step.repeat; ++k) view->MoveSelection(step.move);
+        EXPECT_EQ(Selected(), step.selected);
+        EXPECT_EQ(Params(bar).value, float(step.value)) << step.selected;
+        EXPECT_EQ(view->GetVerticalOffset(), -step.value) << step.selected;
+    }
+    view->MoveSelection(GUIB_TREE_LAST);
+    ClickText(6);  // 4 - 166 + 19 x 13 = 85: row 19 is the seventh row shown
+    EXPECT_EQ(Selected(), "row 19");
 }
 
 }  // namespace

@@ -174,6 +174,35 @@ TEST_F(LicenceViewTest, WheelOverBarOrTextAndArrowsMoveTheText) {
     ExpectShowsFrom(0);
 }
 
+// With the keyboard's focus the navigation keys move the text as the bar's arrows and track would, and the bar
+// follows; the ends hold.
+TEST_F(LicenceViewTest, NavigationKeysMoveTheTextAndTheBarFollows) {
+    Licence("ENG", Lines(40));
+    MakeView();
+    c_GUIB_ScrollBar* bar = view->GetScrollBar();
+    ASSERT_NE(bar, nullptr);
+    const int32_t area = view->GetTextPanel()->GetHeight();
+    const int32_t end = 40 * kRow + 4 - area;
+    const struct {
+        uint32_t key;
+        int32_t row;
+    } steps[] = {
+        {INST_KEY_DOWN, kRow},     {INST_KEY_PAGE_DOWN, kRow + area},
+        {INST_KEY_UP, area},       {INST_KEY_PAGE_UP, 0},
+        {INST_KEY_UP, 0},          {INST_KEY_END, end},
+        {INST_KEY_PAGE_DOWN, end}, {INST_KEY_DOWN, end},
+        {INST_KEY_LEFT, end},      {INST_KEY_UP, end - kRow},
+        {INST_KEY_HOME, 0},
+    };
+    for (const auto& step : steps) {
+        view->NavigationKey(step.key);
+        ExpectShowsFrom(step.row);
+        ScrollParams params{};
+        bar->GetParams(&params);
+        EXPECT_EQ(params.value, float(step.row)) << "key " << step.key;
+    }
+}
+
 // Dragging the thumb to the end shows the last line whole at the panel's bottom (position T - A).
 TEST_F(LicenceViewTest, DraggedToTheEndTheLastLineShowsWhole) {
     Licence("ENG", Lines(39) + "\nThe last line");

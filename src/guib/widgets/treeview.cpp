@@ -213,6 +213,111 @@ bool c_GUIB_TreeView::GetSelection(TreeList** list, uint32_t* index) {
     return true;
 }
 
+bool c_GUIB_TreeView::iSelect(TreeList* list, uint32_t index) {
+    TreeList* const oldList = m_SelectedList;
+    const uint32_t oldIndex = m_SelectedIndex;
+    m_SelectedList = list;
+    m_SelectedIndex = index;
+    MarkDirty();
+    if (oldList && (oldList != list || oldIndex != index)) {
+        TreeListNode* old = oldList->GetNode(oldIndex);
+        if (old && (old->flags & TL_NODE_SELECTED)) {
+            old->flags &= ~TL_NODE_SELECTED;
+            if (!iSend(GUIB_EV_TREE_DESELECTED, oldList, oldIndex)) return false;
+        }
+    }
+    TreeListNode* node = m_SelectedList ? m_SelectedList->GetNode(m_SelectedIndex) : nullptr;
+    if (!node) return true;
+    node->flags |= TL_NODE_SELECTED;
+    return iSend(GUIB_EV_TREE_SELECTED, m_SelectedList, m_SelectedIndex);
+}
+
+bool c_GUIB_TreeView::MoveSelection(uint32_t move) {
+    const uint32_t rows = GetRowCount();
+    if (rows == 0) return false;
+    GUIB_KeepAlive hold(this);
+    iResolveSelection();
+    TreeList* list = m_SelectedList;
+    uint32_t index = m_SelectedIndex;
+    const int64_t row = list ? list->GetRow(index) : -1;
+    // The moves up and down name a row; the moves into and out of a subtree name the node.
+    int64_t target = 0;
+    bool byRow = true;
+    if (row >= 0) {
+        const TreeListNode* node = list->GetNode(index);
+        const bool expander = (node->flags & TL_NODE_EXPANDABLE) && !(node->flags & TL_NODE_NOICON);
+        const bool open = (node->flags & TL_NODE_EXPANDED) && node->children;
+        switch (move) {
+            case GUIB_TREE_UP:
+                target = row - 1;
+                break;
+            case GUIB_TREE_DOWN:
+                target = row + 1;
+                break;
+            case GUIB_TREE_FIRST:
+                target = 0;
+                break;
+            case GUIB_TREE_LAST:
+                target = int64_t(rows) - 1;
+                break;
+            case GUIB_TREE_RIGHT:
+                if (expander && !open) {
+                    Toggle(list, index);
+                    return true;
+                }
+                if (!open || node->children->GetCount() == 0) return false;
+                list = node->children;
+                index = 0;
+                byRow = false;
+                break;
+            case GUIB_TREE_LEFT:
+                if (expander && open) {
+                    Toggle(list, index);
+                    return true;
+                }
+                if (!list->GetParentList()) return false;
+                index = list->GetParentList()->IndexOf(list->GetParentNode());
+                list = list->GetParentList();
+                byRow = false;
+                break;
+            default:
+                return false;
+        }
+    }
+    if (byRow &&
+        (target < 0 || target >= int64_t(rows) || target == row || !m_Root->RowToNode(uint32_t(target), &list, &index)))
+        return false;
+    if (!iSelect(list, index)) return true;
+    iResolveSelection();
+    if (m_SelectedList) iScrollToRow(m_SelectedList->GetRow(m_SelectedIndex));
+    return true;
+}
+
+void c_GUIB_TreeView::iScrollToRow(int64_t row) {
+    iLayout();
+    c_GUIB_ScrollBar* bar = m_Bars[kVertical];
+    Metrics metrics;
+    if (row < 0 || !bar || !iMetrics(&metrics)) return;
+    ScrollParams params{};
+    bar->GetParams(&params);
+    // In content pixels: the first row starts below the top margin, which shows too when it is the row wanted.
+    const double top = double(m_TopMargin) + double(row) * metrics.rowHeight;
+    const double bottom = top + metrics.rowHeight;
+    const double height = metrics.client.bottom - metrics.client.top;
+    double value = params.value;
+    if (top < value)
+        value = row == 0 ? 0.0 : top;
+    else if (bottom > value + height)
+        value = bottom - height;
+    if (value == double(params.value)) return;
+    params.value = float(value);
+    bar->SetParams(&params);
+    bar->GetParams(&params);
+    const float kept = std::trunc(params.value);
+    m_Offset[kVertical] = kept > 0.0f ? -Clamp32(int64_t(kept)) : 0;
+    MarkDirty();
+}
+
 void c_GUIB_TreeView::Toggle(TreeList* list, uint32_t index) {
     if (!list) return;
     const TreeListNode* node = list->GetNode(index);
@@ -282,10 +387,6 @@ void c_GUIB_TreeView::OnInput(uint32_t kind, const GUIB_Point* point, uint32_t s
             MarkDirty();
             Metrics metrics;
             if (!m_Root || !iMetrics(&metrics)) return;
-            TreeList* const oldList = m_SelectedList;
-            const uint32_t oldIndex = m_SelectedIndex;
-            const uint32_t generation = m_Generation;
-
             // The rows whose span (both edges included) holds the point: one, or two on a shared edge.
             Walk walk;
             walk.mode = Walk::kHit;
@@ -302,25 +403,9 @@ void c_GUIB_TreeView::OnInput(uint32_t kind, const GUIB_Point* point, uint32_t s
             }
             if (walk.list && walk.toggle) {
                 Toggle(walk.list, walk.index);
-                if (generation != m_Generation) return;
             } else if (walk.list) {
-                m_SelectedList = walk.list;
-                m_SelectedIndex = walk.index;
                 m_Hit = true;
-            }
-            // The old node hears of the change unless a collapse already moved the selection off it.
-            if (oldList && (oldList != m_SelectedList || oldIndex != m_SelectedIndex)) {
-                TreeListNode* old = oldList->GetNode(oldIndex);
-                if (old && (old->flags & TL_NODE_SELECTED)) {
-                    old->flags &= ~TL_NODE_SELECTED;
-                    if (!iSend(GUIB_EV_TREE_DESELECTED, oldList, oldIndex)) return;
-                }
-            }
-            if (m_SelectedList && m_Hit) {
-                if (TreeListNode* node = m_SelectedList->GetNode(m_SelectedIndex)) {
-                    node->flags |= TL_NODE_SELECTED;
-                    iSend(GUIB_EV_TREE_SELECTED, m_SelectedList, m_SelectedIndex);
-                }
+                iSelect(walk.list, walk.index);
             }
             return;
         }

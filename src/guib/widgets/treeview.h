@@ -3,7 +3,8 @@
 // horizontal scroll bar that appear when the rows do not fit. Expanding a node asks the handlers for its children
 // (event 2817), so that content can be read lazily; the folder browser lists a folder when it is first opened.
 //
-// The view answers the pointer and the wheel only: it takes no keyboard focus and handles no keys.
+// The view answers the pointer and the wheel; its owner moves the selection for the keyboard (MoveSelection), since
+// the view takes no keyboard focus of its own.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,16 @@ enum : uint32_t {
     GUIB_IMAGE_TREE_FILE = 26,         // "Icons\ft_file.tga": a node without children
 };
 
+// Moves of the selection by MoveSelection, as the arrow keys and Home and End move it.
+enum : uint32_t {
+    GUIB_TREE_UP = 1,     // the row above
+    GUIB_TREE_DOWN = 2,   // the row below
+    GUIB_TREE_LEFT = 3,   // collapses an expanded node, or goes to the parent
+    GUIB_TREE_RIGHT = 4,  // expands a collapsed node, or goes to the first child of an expanded one
+    GUIB_TREE_FIRST = 5,  // the first row
+    GUIB_TREE_LAST = 6,   // the last row
+};
+
 class c_GUIB_TreeView : public c_GUIB_Object {
   public:
     // Takes the row icons from the manager's image table (a missing one becomes a clear square of the theme's
@@ -68,6 +79,10 @@ class c_GUIB_TreeView : public c_GUIB_Object {
     void Toggle(TreeList* list, uint32_t index);
     // The selected node; false when there is none.
     bool GetSelection(TreeList** list, uint32_t* index);
+    // Moves the selection (GUIB_TREE_...) as a click on the row it reaches would, and scrolls that row into view;
+    // the left and right moves open and close as a click on the expander does. Without a selection every move
+    // selects the first row. False when nothing changed (the first or last row, a node without an expander).
+    bool MoveSelection(uint32_t move);
 
     // The view draws its rows with font slot 0.
     int SetFont(c_GUIB_Font* font, uint32_t slot);
@@ -106,6 +121,11 @@ class c_GUIB_TreeView : public c_GUIB_Object {
     // The index of the node owning the child list: the given one unless a handler added a node before it.
     static bool iRefind(TreeList* list, uint32_t* index, const TreeList* children);
     void iResolveSelection();
+    // Selects the node as a click on its text does: the old node hears that it lost the selection, the new one
+    // that it has it. False when a handler took the tree away.
+    bool iSelect(TreeList* list, uint32_t index);
+    // Scrolls the least that shows the whole row (counted from the top).
+    void iScrollToRow(int64_t row);
 
     TreeList* m_Root = nullptr;
     c_GUIB_ScrollBar* m_Bars[2] = {};  // children; the view holds a reference of its own on each

@@ -113,6 +113,21 @@ class WizardProgram : public WizardRun {
     }
 };
 
+// The pixels that differ between two screens inside a rectangle (right and bottom excluded), and outside it.
+struct Changes {
+    int32_t inside = 0;
+    int32_t outside = 0;
+};
+Changes ChangedPixels(const Screen& a, const Screen& b, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    Changes changes;
+    if (a.Empty() || b.Empty() || a.width != b.width || a.height != b.height) return Changes{-1, -1};
+    for (int32_t y = 0; y < a.height; ++y)
+        for (int32_t x = 0; x < a.width; ++x)
+            if (a.At(x, y) != b.At(x, y))
+                ++(x >= left && x < right && y >= top && y < bottom ? changes.inside : changes.outside);
+    return changes;
+}
+
 std::string Escaped(const std::string& windowsPath) {
     std::string out;
     for (char c : windowsPath) out += c == '\\' ? std::string("\\\\") : std::string(1, c);
@@ -1142,6 +1157,69 @@ TEST_F(WizardProgram, TheKeyboardAloneInstallsAndRemovesTheGame) {
     EXPECT_EQ(WaitForExit(), 0);
     EXPECT_FALSE(fs::exists(InstallFolder()));
     EXPECT_TRUE(HiveKey(kUninstallKey).empty());
+}
+
+// The licence and the folder tree join the Tab ring: focused, the licence scrolls with the arrows, Home and End and
+// the folder tree moves its selection with the arrows, choosing folders as clicks do; Enter still means Next.
+TEST_F(WizardProgram, TheKeysScrollTheLicenceAndChooseTheFolder) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    fs::create_directories(Drive() + "/Games");  // the first folder of drive C
+    Screen screen = StartIn(media, kEnglishRow, layout);
+    const auto press = [&](const std::string& key, int32_t header) {
+        Key(key);
+        screen = WaitForHeader(layout, header, 30, screen);
+        return !screen.Empty();
+    };
+    // Each key changes the page area (250, 97) to (542, 257) and nothing else.
+    const auto keyChanges = [&](const std::string& key, const std::string& what) {
+        Key(key);
+        const Screen after = WaitForChange(screen);
+        const Changes changes = ChangedPixels(screen, after, 250, 97, 542, 257);
+        EXPECT_GT(changes.inside, 0) << what;
+        EXPECT_EQ(changes.outside, 0) << what;
+        if (!after.Empty()) screen = after;
+        return after;
+    };
+    ASSERT_TRUE(press("Return", kWelcome));
+    ASSERT_TRUE(press("Return", kLicence));
+    const Screen licence = screen;
+    const Screen framed = keyChanges("Tab", "the licence shows no focus");
+    Keep("ENG-02-licence-focused");
+    keyChanges("Down", "Down does not scroll the licence");
+    keyChanges("End", "End does not scroll the licence");
+    Keep("ENG-02-licence-end");
+    const Screen home = keyChanges("Home", "Home does not scroll the licence");
+    EXPECT_TRUE(home == framed) << "Home does not lead back to the top";
+    // Escape still goes back; the licence is shown again without the cue.
+    ASSERT_TRUE(press("Escape", kWelcome));
+    ASSERT_TRUE(press("Return", kLicence));
+    EXPECT_TRUE(screen == licence);
+
+    ASSERT_TRUE(press("Return", kDestination));
+    const Screen destination = screen;
+    keyChanges("Tab", "the tree shows no focus");
+    Keep("ENG-03-destination-focused");
+    keyChanges("Down", "Down does not choose drive C");
+    keyChanges("Right", "Right does not open drive C");
+    const Screen games = keyChanges("Down", "Down does not choose the first folder");
+    Keep("ENG-03-destination-keys");
+    // The path label above the tree tells the folder chosen, as a click on its row would: a click on Program Files,
+    // the next row, shows the path the page began with, and Up comes back to the label of the folder chosen by key.
+    constexpr int32_t kLabelTop = 97 + 8, kLabelBottom = 97 + 26;
+    const Screen clicked = ClickAndWait(320, 179, games);
+    EXPECT_EQ(ChangedPixels(clicked, destination, 250, kLabelTop, 542, kLabelBottom).inside, 0);
+    EXPECT_GT(ChangedPixels(games, destination, 250, kLabelTop, 542, kLabelBottom).inside, 0);
+    screen = clicked;
+    const Screen back = keyChanges("Up", "Up does not choose the first folder again");
+    EXPECT_EQ(ChangedPixels(back, games, 250, kLabelTop, 542, kLabelBottom).inside, 0);
+
+    for (int32_t header : {kShortcuts, 0, kComponent, kReady, kFinishedExtra})
+        ASSERT_TRUE(press("Return", header)) << "Enter did not lead to the page with header " << header;
+    EXPECT_TRUE(fs::exists(Drive() + "/Games/Selvaran/selvaran.exe"));
+    EXPECT_TRUE(fs::exists(Drive() + "/Games/Selvaran/setup.cbf"));
+    EXPECT_FALSE(fs::exists(InstallFolder()));
 }
 
 // At scale 2 every screen is the screen of scale 1 enlarged two times, pixel for pixel (each grab of the window at
