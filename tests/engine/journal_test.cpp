@@ -196,7 +196,9 @@ TEST_F(JournalTest, HostileRecordsAreNeverActedOn) {
         JournalUndo(contents.settings, contents.entries, {});
         EXPECT_FALSE(fs::exists(game_ + "/ours.dat"));
         EXPECT_EQ(testsupport::ReadFile(outside + "/victim.txt"), "victim");
-        if (!noLinks) EXPECT_TRUE(fs::is_symlink(game_ + "/link"));
+        if (!noLinks) {
+            EXPECT_TRUE(fs::is_symlink(game_ + "/link"));
+        }
     }
     // Settings that are missing or wrong make a journal whose entries are not read at all.
     for (const std::string& text :
