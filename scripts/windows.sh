@@ -30,7 +30,7 @@ check_program() {
   dlls=$("$objdump" -p "$file" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
   for dll in $dlls; do
     case "$dll" in
-      kernel32.dll|user32.dll|gdi32.dll|advapi32.dll|shell32.dll|ole32.dll|oleaut32.dll|msvcrt.dll) ;;
+      kernel32.dll|user32.dll|gdi32.dll|advapi32.dll|shell32.dll|ole32.dll|oleaut32.dll|msvcrt.dll|bcrypt.dll) ;;
       *) echo "$file needs $dll, which is not part of Windows"; exit 1 ;;
     esac
   done
@@ -71,6 +71,15 @@ if ! ctest -j1 --output-on-failure --timeout 600; then
   echo "== WARNING: the Windows tests above failed once under Wine and passed when run again"
 fi
 cd ..
+# The window tests need a window system: Wine draws on a virtual X server for them. The prefix's server started
+# without one, and Wine keeps the display its first program found, so it is ended first and ends with the run.
+if command -v xvfb-run >/dev/null; then
+  echo "== Windows window tests under Wine on a virtual display"
+  "$wine_server" -k 2>/dev/null || true
+  "$wine_server" -w 2>/dev/null || true
+  xvfb-run -a -s "-screen 0 1600x1200x24" sh -c "\"$wine_loader\" build-win64/tests/platform/test_platform.exe \
+    --gtest_filter='ScaledWindow.*' --gtest_brief=1; status=\$?; \"$wine_server\" -k; exit \$status"
+fi
 
 # The whole program: the Linux build's wizard test drives setup.exe under Wine on a virtual X server through a
 # whole installation and its removal, then reads Wine's registry with its reg tool and the links.

@@ -164,7 +164,9 @@ TEST_F(JournalTest, ACutJournalLeadsToARemovalOfWhatItNamesOnly) {
 TEST_F(JournalTest, HostileRecordsAreNeverActedOn) {
     const std::string outside = testsupport::MakeTempDir();
     testsupport::WriteFile(outside + "/victim.txt", "victim");
-    fs::create_symlink(outside, game_ + "/link");
+    // Windows (and Wine) make no links without special rights: there the case is left out.
+    std::error_code noLinks;
+    fs::create_symlink(outside, game_ + "/link", noLinks);
     testsupport::WriteFile(game_ + "/ours.dat", "x");
     const std::string header = "H setup journal 1\nM I\nG " + gameWin_ + "\nO language=ENG\nE\n";
     struct Case {
@@ -194,7 +196,9 @@ TEST_F(JournalTest, HostileRecordsAreNeverActedOn) {
         JournalUndo(contents.settings, contents.entries, {});
         EXPECT_FALSE(fs::exists(game_ + "/ours.dat"));
         EXPECT_EQ(testsupport::ReadFile(outside + "/victim.txt"), "victim");
-        EXPECT_TRUE(fs::is_symlink(game_ + "/link"));
+        if (!noLinks) {
+            EXPECT_TRUE(fs::is_symlink(game_ + "/link"));
+        }
     }
     // Settings that are missing or wrong make a journal whose entries are not read at all.
     for (const std::string& text :

@@ -1,10 +1,12 @@
 // The program's window as a Win32 window: a fixed client area backed by a copy of the frame in memory (shown with
-// SetDIBitsToDevice, also when the system asks for a repaint), the message pump that turns messages into window
-// events, the idle wait, mouse capture, the keyboard state and the system message box.
+// SetDIBitsToDevice, or enlarged by a whole factor with StretchDIBits on high-DPI screens, also when the system asks
+// for a repaint), the message pump that turns messages into window events, the idle wait, mouse capture, the
+// keyboard state and the system message box.
 
 #include "platform/window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <vector>
 
@@ -20,9 +22,10 @@ class Window : public PresentTarget {
     }
 
     HWND hwnd = nullptr;
-    HICON icon = nullptr;  // made from the caller's pixels; destroyed with the window
-    int32_t width = 0, height = 0;
-    std::vector<uint32_t> frame;  // what the client area shows, 0xAARRGGBB, top row first
+    HICON icon = nullptr;           // made from the caller's pixels; destroyed with the window
+    int32_t width = 0, height = 0;  // the client area in the program's pixels; the window is `scale` times that
+    int32_t scale = 1;
+    std::vector<uint32_t> frame;  // what the client area shows in the program's pixels, 0xAARRGGBB, top row first
     bool enabled = true;
     std::deque<WindowEvent> pending;  // translated, not yet delivered
 };
@@ -41,6 +44,46 @@ bool Registered(Window* window) {
     return false;
 }
 
+// The whole factor a window opening on this monitor is enlarged by: SETUP_SCALE (1 to 3) when set, otherwise 2 on
+// monitors of 144 dpi and more. Read for every window, as each may open on another monitor. The process declares
+// itself aware of every monitor's DPI in its manifest, so the system neither blurs the window by stretching it
+// itself nor tells a made-up 96 dpi.
+int32_t ScaleForMonitor(HMONITOR monitor) {
+    char forced[8];
+    const DWORD length = GetEnvironmentVariableA("SETUP_SCALE", forced, sizeof forced);
+    if (length > 0 && length < sizeof forced) {
+        const int value = atoi(forced);
+        if (value >= 1 && value <= 3) return value;
+    }
+    // The monitor's own DPI comes from shcore.dll (Windows 8.1 on), taken from the system folder only: an installer
+    // is often started from a download folder, where a planted library of the same name must not be loaded.
+    UINT dpi = 0;
+    using DpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+    if (const HMODULE shcore = LoadLibraryExA("shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        const auto query =
+            reinterpret_cast<DpiForMonitor>(reinterpret_cast<void (*)()>(GetProcAddress(shcore, "GetDpiForMonitor")));
+        UINT dpiY = 0;
+        constexpr int kEffectiveDpi = 0;  // the DPI the user's scaling setting gives the monitor
+        if (!query || !monitor || FAILED(query(monitor, kEffectiveDpi, &dpi, &dpiY))) dpi = 0;
+        FreeLibrary(shcore);
+    }
+    if (dpi == 0) {  // older systems: the one DPI of the whole screen
+        if (const HDC screen = GetDC(nullptr)) {
+            dpi = static_cast<UINT>(std::max(0, GetDeviceCaps(screen, LOGPIXELSX)));
+            ReleaseDC(nullptr, screen);
+        }
+    }
+    return dpi >= 144 ? 2 : 1;
+}
+
+// A window coordinate in the program's pixels (rounded towards minus infinity, also outside the window while the
+// mouse is held).
+int32_t Unscaled(const Window* window, int32_t value) {
+    return value >= 0 ? value / window->scale : -((-value + window->scale - 1) / window->scale);
+}
+
+// Shows the block (x, y, w, h) of the frame, in the program's pixels; at a scale above 1 each pixel becomes a
+// square of scale x scale, nearest and crisp.
 void ShowFrame(Window* window, HDC dc, int32_t x, int32_t y, int32_t w, int32_t h) {
     ClippedBlock block;
     if (!ClipBlock(window->width, window->height, x, y, w, h, window->width, &block)) return;
@@ -53,8 +96,29 @@ void ShowFrame(Window* window, HDC dc, int32_t x, int32_t y, int32_t w, int32_t 
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     const uint32_t* rows = window->frame.data() + static_cast<size_t>(block.y) * static_cast<size_t>(window->width);
-    SetDIBitsToDevice(dc, block.x, block.y, static_cast<DWORD>(block.width), static_cast<DWORD>(block.height), block.x,
-                      0, 0, static_cast<UINT>(block.height), rows, &info, DIB_RGB_COLORS);
+    const int32_t s = window->scale;
+    if (s == 1) {
+        SetDIBitsToDevice(dc, block.x, block.y, static_cast<DWORD>(block.width), static_cast<DWORD>(block.height),
+                          block.x, 0, 0, static_cast<UINT>(block.height), rows, &info, DIB_RGB_COLORS);
+        return;
+    }
+    // Enlarging by a whole factor repeats pixels; COLORONCOLOR keeps the system from blending any.
+    const int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
+    StretchDIBits(dc, block.x * s, block.y * s, block.width * s, block.height * s, block.x, 0, block.width,
+                  block.height, rows, &info, DIB_RGB_COLORS, SRCCOPY);
+    if (oldMode) SetStretchBltMode(dc, oldMode);
+}
+
+// Makes the client area exactly width*scale x height*scale, keeping the window's top left corner: the frame the
+// system draws around it need not be as wide as AdjustWindowRectEx assumed (its DPI may be another monitor's).
+void FitClient(Window* window) {
+    RECT client, outer;
+    if (!GetClientRect(window->hwnd, &client) || !GetWindowRect(window->hwnd, &outer)) return;
+    const int32_t wantWidth = window->width * window->scale, wantHeight = window->height * window->scale;
+    const int32_t haveWidth = client.right - client.left, haveHeight = client.bottom - client.top;
+    if (haveWidth == wantWidth && haveHeight == wantHeight) return;
+    SetWindowPos(window->hwnd, nullptr, 0, 0, outer.right - outer.left + wantWidth - haveWidth,
+                 outer.bottom - outer.top + wantHeight - haveHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void Queue(Window* window, WindowEventKind kind, LPARAM lParam, MouseButton button = MouseButton::Left) {
@@ -62,8 +126,8 @@ void Queue(Window* window, WindowEventKind kind, LPARAM lParam, MouseButton butt
     WindowEvent event{};
     event.kind = kind;
     event.button = button;
-    event.x = GET_X_LPARAM(lParam);
-    event.y = GET_Y_LPARAM(lParam);
+    event.x = Unscaled(window, GET_X_LPARAM(lParam));
+    event.y = Unscaled(window, GET_Y_LPARAM(lParam));
     window->pending.push_back(event);
 }
 
@@ -82,18 +146,28 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         case WM_PAINT: {
             PAINTSTRUCT paint;
             const HDC dc = BeginPaint(hwnd, &paint);
+            // The damaged part in the program's pixels: every pixel it touches, whole.
             const RECT& r = paint.rcPaint;
-            ShowFrame(window, dc, r.left, r.top, r.right - r.left, r.bottom - r.top);
-            EndPaint(hwnd, &paint);
             WindowEvent event{};
             event.kind = WindowEventKind::Expose;
-            event.x = r.left;
-            event.y = r.top;
-            event.right = r.right;
-            event.bottom = r.bottom;
+            event.x = Unscaled(window, r.left);
+            event.y = Unscaled(window, r.top);
+            event.right = std::min(window->width, -Unscaled(window, -r.right));
+            event.bottom = std::min(window->height, -Unscaled(window, -r.bottom));
+            ShowFrame(window, dc, event.x, event.y, event.right - event.x, event.bottom - event.y);
+            EndPaint(hwnd, &paint);
             window->pending.push_back(event);
             return 0;
         }
+        case WM_DPICHANGED:
+            // Moved to a monitor of another DPI: the window keeps its whole factor (the program's pixels stay as
+            // sharp, and nothing is laid out again mid-run) and its place, and only the frame the system draws
+            // around it follows the new DPI.
+            SetWindowPos(hwnd, nullptr, reinterpret_cast<const RECT*>(lParam)->left,
+                         reinterpret_cast<const RECT*>(lParam)->top, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+            FitClient(window);
+            return 0;
         case WM_ERASEBKGND:
             return 1;  // the frame covers the whole client area
         case WM_MOUSEMOVE:
@@ -133,8 +207,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             WindowEvent event{};
             event.kind = WindowEventKind::Wheel;
             event.wheelDelta = GET_WHEEL_DELTA_WPARAM(wParam);
-            event.x = at.x;
-            event.y = at.y;
+            event.x = Unscaled(window, at.x);
+            event.y = Unscaled(window, at.y);
             window->pending.push_back(event);
             return 0;
         }
@@ -232,18 +306,22 @@ Window* WindowCreate(const char* title, int32_t width, int32_t height, uint32_t 
     // A popup window with a border and the system menu, or none of the system's frame at all.
     const DWORD style =
         (options & kWindowBorderless) ? WS_POPUP : (WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX);
-    RECT frame{0, 0, width, height};
-    AdjustWindowRectEx(&frame, style, FALSE, 0);
-    const int32_t outerWidth = frame.right - frame.left, outerHeight = frame.bottom - frame.top;
     RECT work;
     if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0))
         work = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    // Centred in the work area, so on the monitor that holds its middle; that monitor's DPI gives the scale.
+    const POINT middle{work.left + (work.right - work.left) / 2, work.top + (work.bottom - work.top) / 2};
+    const int32_t scale = ScaleForMonitor(MonitorFromPoint(middle, MONITOR_DEFAULTTOPRIMARY));
+    RECT frame{0, 0, width * scale, height * scale};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    const int32_t outerWidth = frame.right - frame.left, outerHeight = frame.bottom - frame.top;
     const int32_t left = work.left + (work.right - work.left - outerWidth) / 2;
     const int32_t top = work.top + (work.bottom - work.top - outerHeight) / 2;
 
     auto* window = new Window;
     window->width = width;
     window->height = height;
+    window->scale = scale;
     window->frame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFF000000u);  // black at first
     window->hwnd = CreateWindowExA(0, kClassName, title ? title : "", style, left, top, outerWidth, outerHeight,
                                    nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
@@ -259,6 +337,7 @@ Window* WindowCreate(const char* title, int32_t width, int32_t height, uint32_t 
             SendMessageA(window->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(window->icon));
         }
     }
+    FitClient(window);
     g_windows.push_back(window);
     win32::NoteWindowOpened();
     WatchQuitSignals();
@@ -302,6 +381,7 @@ PresentTarget* WindowTarget(Window* window) {
 }
 
 uint32_t WindowReadPixel(Window* window, int32_t x, int32_t y) {
+    // The program's pixel, whatever the scale: every screen pixel of its square shows the same colour.
     if (!window || x < 0 || y < 0 || x >= window->width || y >= window->height) return 0;
     return 0xFF000000u | window->frame[static_cast<size_t>(y) * static_cast<size_t>(window->width) + x];
 }
