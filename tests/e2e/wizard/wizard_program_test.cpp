@@ -1129,7 +1129,7 @@ TEST_F(WizardProgram, TheKeyboardAloneInstallsAndRemovesTheGame) {
     Start(media.folder + "/" + media.program);
     const LanguageDialog dialog = LanguageDialog::Find(3);
     ASSERT_FALSE(dialog.window.empty()) << testsupport::ReadFile(child_.errPath);
-    testsupport::Capture({"xdotool", "windowfocus", "--sync", dialog.window, "key", "Return"});
+    testsupport::Capture({"timeout", "10", "xdotool", "windowfocus", "--sync", dialog.window, "key", "Return"});
     Screen screen = WaitForWizard(layout.Text(300));
     ASSERT_EQ(layout.Header(screen), kStartHeader);
     const auto press = [&](const std::string& key, int32_t header) {

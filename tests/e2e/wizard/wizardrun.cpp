@@ -410,7 +410,7 @@ Screen WizardRun::WaitForWizard(const std::string& title) {
 Screen WizardRun::Grab() const {
     Screen screen;
     if (window_.empty()) return screen;  // import would wait for a person to pick a window
-    const std::string shown = testsupport::Capture({"import", "-window", window_, "-depth", "8", "rgb:-"});
+    const std::string shown = testsupport::Capture({"timeout", "10", "import", "-window", window_, "-depth", "8", "rgb:-"});
     const size_t s = size_t(scale_), wide = size_t(kWidth) * s;
     if (shown.size() != wide * kHeight * s * 3) return Screen{};
     // Every pixel of the program is a square of scale x scale pixels on the screen; a grab that is not (one taken
@@ -498,7 +498,8 @@ Screen WizardRun::Next(const Screen& before) const {
 
 void WizardRun::Key(const std::string& key) const {
     if (window_.empty()) return;
-    testsupport::Capture({"xdotool", "windowfocus", "--sync", window_, "key", key});
+    // Bounded: xdotool waits for the focus for ever when the window has gone or is not shown.
+    testsupport::Capture({"timeout", "10", "xdotool", "windowfocus", "--sync", window_, "key", key});
 }
 
 void WizardRun::AllAtOnce(const std::function<void()>& input) const {
@@ -522,7 +523,7 @@ void WizardRun::Keep(const std::string& name) const {
     if (window_.empty()) return;
     const std::string folder = BuildDir() + "/screenshots/wizard";
     fs::create_directories(folder);
-    testsupport::Capture({"import", "-window", window_, "png:" + folder + "/" + name + ".png"});
+    testsupport::Capture({"timeout", "10", "import", "-window", window_, "png:" + folder + "/" + name + ".png"});
 }
 
 int WizardRun::WaitForExit(double seconds) {
