@@ -1,0 +1,340 @@
+// Members read in order with their LZW chunks decoded ahead on the decoding threads and the reader's own. The
+// reader reads packed chunks ahead while the bytes held stay within the budget, queues them in order, and takes
+// their bytes in the same order; a decoder always takes the earliest chunk nobody has begun.
+#include "bigfile/readahead.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "bigfile/internal.h"
+#include "platform/platform.h"
+
+namespace bf {
+
+namespace {
+
+// Members opened ahead of the reader at most: each holds a handle.
+constexpr size_t kMembersAhead = 256;
+// Room behind the decoded bytes for the decoder's 16-byte copies, and zero bytes behind the packed ones.
+constexpr size_t kSlack = 16;
+
+enum class ChunkState { Waiting, Decoding, Decoded, Failed };
+
+struct Chunk {
+    size_t member = 0;   // index among the names
+    uint64_t start = 0;  // the member's byte the chunk begins with
+    uint32_t packedSize = 0, size = 0;
+    uint8_t* packed = nullptr;
+    uint8_t* data = nullptr;
+    // Under the lock: how far it is, and whether the reader has given it up while a decoder had it (the decoder
+    // then frees it).
+    ChunkState state = ChunkState::Waiting;
+    bool dropped = false;
+
+    size_t Bytes() const { return size_t(packedSize) + size; }
+};
+
+void FreeChunk(Chunk* chunk) {
+    MemFree(chunk->packed);
+    MemFree(chunk->data);
+    delete chunk;
+}
+
+// Decodes quietly: a failure is told by the plain reader, which reads the chunk again.
+bool Decode(Chunk* chunk) {
+    LZW_Context* context =
+        LzwCreate(chunk->data, chunk->size, size_t(chunk->size) + kSlack, chunk->packed, chunk->packedSize, true);
+    const bool ok = context && LZW_Decode(context);
+    if (ok) {
+        // A stream may end short of U bytes: the rest reads as zero, as from the plain reader's cleared block.
+        const uint32_t written = LZW_OutputLength(context);
+        if (written < chunk->size) std::memset(chunk->data + written, 0, chunk->size - written);
+    }
+    LZW_Free(context);
+    return ok;
+}
+
+// One name of the run, from the one being read on.
+struct Member {
+    size_t index = 0;
+    BF_Handle handle = 0;           // 0: not open (yet)
+    BF_OpenFile* record = nullptr;  // an LZW member whose chunks are read ahead; null: read by BF_Read
+    uint64_t fileSize = 0;
+    uint64_t stored = 0, content = 0;  // where the next chunk to read ahead lies
+    bool ahead = false;                // chunks are still to be read ahead
+    bool given = false;                // Open has handed the handle out: the caller closes it
+};
+
+}  // namespace
+
+struct ReadAhead::State {
+    std::vector<const char*> names;
+    size_t budget;
+
+    // The reader's alone.
+    std::deque<Member> members;  // consecutive indexes from the one opened last
+    std::deque<Chunk*> chunks;   // read ahead and not yet taken, in order
+    size_t nextIndex = 0;        // the next name to look at
+    size_t bytes = 0;            // held by `chunks`
+
+    std::mutex mutex;
+    std::condition_variable work, done;
+    std::deque<Chunk*> waiting;  // chunks nobody has begun, in order
+    bool stopping = false;
+    std::vector<plat::Thread*> threads;
+
+    // Takes the chunk (the lock held) and decodes it with the lock released.
+    void DecodeTaken(Chunk* chunk, std::unique_lock<std::mutex>& lock) {
+        chunk->state = ChunkState::Decoding;
+        lock.unlock();
+        const bool ok = Decode(chunk);
+        lock.lock();
+        if (chunk->dropped) {
+            FreeChunk(chunk);
+            return;
+        }
+        chunk->state = ok ? ChunkState::Decoded : ChunkState::Failed;
+        done.notify_all();
+    }
+
+    void Work() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            work.wait(lock, [this] { return stopping || !waiting.empty(); });
+            if (waiting.empty()) return;
+            Chunk* chunk = waiting.front();
+            waiting.pop_front();
+            DecodeTaken(chunk, lock);
+        }
+    }
+
+    // Waits until the chunk is decoded (or has failed), decoding it, or another one, meanwhile.
+    void Await(Chunk* chunk) {
+        std::unique_lock lock(mutex);
+        while (chunk->state == ChunkState::Waiting || chunk->state == ChunkState::Decoding) {
+            if (chunk->state == ChunkState::Waiting) {
+                waiting.erase(std::find(waiting.begin(), waiting.end(), chunk));
+                DecodeTaken(chunk, lock);
+            } else if (!waiting.empty()) {
+                Chunk* other = waiting.front();
+                waiting.pop_front();
+                DecodeTaken(other, lock);
+            } else {
+                done.wait(lock);
+            }
+        }
+    }
+
+    void Drop(Chunk* chunk) {
+        bytes -= chunk->Bytes();
+        std::lock_guard lock(mutex);
+        if (chunk->state == ChunkState::Decoding) {
+            chunk->dropped = true;
+            return;
+        }
+        if (chunk->state == ChunkState::Waiting) waiting.erase(std::find(waiting.begin(), waiting.end(), chunk));
+        FreeChunk(chunk);
+    }
+
+    // Drops the chunks of the member; they all lie at the front of the queue.
+    void DropChunksOf(size_t index) {
+        while (!chunks.empty() && chunks.front()->member == index) {
+            Drop(chunks.front());
+            chunks.pop_front();
+        }
+    }
+
+    // Ends the first member: its chunks go, and its handle unless the caller has it.
+    void PopMember() {
+        Member& member = members.front();
+        DropChunksOf(member.index);
+        if (member.handle && !member.given) BF_Close(member.handle);
+        members.pop_front();
+    }
+
+    // Sets the member up for reading ahead when its handle is an LZW member of an archive.
+    void Prepare(Member* member) {
+        BF_OpenFile* record = member->handle ? HandleRecord(member->handle) : nullptr;
+        if (!record || record->Method != BF_METHOD_LZW || record->Cache || record->Position != 0) return;
+        const uint64_t fileSize = FileGetSize(record->File);
+        if (fileSize == FILE_INVALID_SIZE) return;
+        member->record = record;
+        member->fileSize = fileSize;
+        member->ahead = record->Size > 0;
+    }
+
+    // Looks at the next name: an LZW member found is opened and read ahead; anything else waits for its turn.
+    void LookAhead() {
+        Member member;
+        member.index = nextIndex++;
+        if (const char* name = names[member.index]) {
+            member.handle = BF_OpenEx(name, 0, 0);
+            Prepare(&member);
+            if (member.handle && !member.record) {
+                BF_Close(member.handle);
+                member.handle = 0;
+            }
+        }
+        members.push_back(member);
+    }
+
+    // Reads the member's next chunk and queues it; false (and nothing more is read ahead of it) when it cannot be
+    // read: the plain reader then meets the fault at the same place.
+    bool ReadChunk(Member* member) {
+        BF_OpenFile* f = member->record;
+        ChunkHeader header;
+        if (!ReadMemberChunkHeader(f, member->fileSize, member->stored, member->content, &header)) return false;
+        const uint64_t start = member->content;
+        member->stored += kChunkHeaderBytes + uint64_t(header.packed);
+        member->content += header.unpacked;
+        if (header.unpacked == 0) return true;  // holds no byte: nothing reads it
+        auto* chunk = new (std::nothrow) Chunk;
+        if (!chunk) return false;
+        chunk->member = member->index;
+        chunk->start = start;
+        chunk->packedSize = header.packed;
+        chunk->size = header.unpacked;
+        chunk->packed = static_cast<uint8_t*>(MemAlloc(size_t(header.packed) + kSlack));
+        chunk->data = static_cast<uint8_t*>(MemAlloc(size_t(header.unpacked) + kSlack));
+        if (!chunk->packed || !chunk->data ||
+            (header.packed > 0 && FileRead(f->File, chunk->packed, header.packed) != header.packed)) {
+            FreeChunk(chunk);
+            return false;
+        }
+        std::memset(chunk->packed + header.packed, 0, kSlack);
+        chunks.push_back(chunk);
+        bytes += chunk->Bytes();
+        std::lock_guard lock(mutex);
+        waiting.push_back(chunk);
+        work.notify_one();
+        return true;
+    }
+
+    // Reads ahead while the budget allows (always one chunk when none is held).
+    void Fill() {
+        while (bytes < budget || chunks.empty()) {
+            if (!members.empty() && members.back().ahead) {
+                Member& member = members.back();
+                if (!ReadChunk(&member) || member.content >= member.record->Size) member.ahead = false;
+                continue;
+            }
+            if (nextIndex >= names.size() || members.size() >= kMembersAhead) return;
+            LookAhead();
+        }
+    }
+
+    Member* Current(BF_Handle handle) {
+        if (members.empty() || !handle || members.front().handle != handle || !members.front().given) return nullptr;
+        return &members.front();
+    }
+};
+
+ReadAhead::ReadAhead(std::vector<const char*> names, int threads, size_t budget) : s_(new State) {
+    s_->names = std::move(names);
+    s_->budget = budget;
+    if (threads < 0) threads = int(std::max(1u, std::thread::hardware_concurrency())) - 1;
+    if (s_->names.empty()) threads = 0;
+    for (int i = 0; i < threads; ++i) {
+        plat::Thread* thread = plat::StartThread([state = s_.get()] { state->Work(); });
+        if (!thread) break;  // fewer threads: the reader decodes what they leave
+        s_->threads.push_back(thread);
+    }
+}
+
+ReadAhead::~ReadAhead() {
+    while (!s_->members.empty()) s_->PopMember();
+    for (Chunk* chunk : s_->chunks) s_->Drop(chunk);
+    s_->chunks.clear();
+    {
+        std::lock_guard lock(s_->mutex);
+        s_->stopping = true;
+        s_->work.notify_all();
+    }
+    for (plat::Thread* thread : s_->threads) plat::JoinThread(thread);
+}
+
+size_t ReadAhead::Threads() const {
+    return s_->threads.size();
+}
+
+BF_Handle ReadAhead::Open(size_t index) {
+    State& s = *s_;
+    while (!s.members.empty() && s.members.front().index < index) s.PopMember();
+    if (s.members.empty()) {
+        // Nothing looked at yet from here on.
+        s.nextIndex = std::max(s.nextIndex, index + 1);
+        Member member;
+        member.index = index;
+        s.members.push_back(member);
+    }
+    Member& member = s.members.front();
+    if (!member.handle && index < s.names.size() && s.names[index]) {
+        member.handle = BF_Open(s.names[index], 0);
+        s.Prepare(&member);
+    }
+    member.given = member.handle != 0;
+    s.Fill();
+    return member.handle;
+}
+
+uint32_t ReadAhead::Read(BF_Handle handle, void* buffer, uint32_t count) {
+    State& s = *s_;
+    Member* member = s.Current(handle);
+    if (!member || !member->record || !buffer) return BF_Read(handle, buffer, count);
+    BF_OpenFile* f = member->record;
+    if (f->Position > f->Size) return 0;
+    const uint64_t remaining = f->Size - f->Position;
+    if (remaining < (uint64_t(1) << 32) && count > remaining) count = uint32_t(remaining);
+    if (count == 0) return 0;
+
+    auto* to = static_cast<uint8_t*>(buffer);
+    const uint64_t from = f->Position;
+    uint32_t wanted = count;
+    while (wanted > 0) {
+        s.Fill();
+        Chunk* chunk = s.chunks.empty() ? nullptr : s.chunks.front();
+        // Nothing read ahead here (a chunk that could not be read) or a chunk that does not decode: the plain
+        // reader takes the rest of the member and meets the fault itself.
+        if (!chunk || chunk->member != member->index || f->Position < chunk->start ||
+            f->Position >= chunk->start + chunk->size)
+            break;
+        s.Await(chunk);
+        if (chunk->state == ChunkState::Failed) break;
+        const uint64_t inChunk = f->Position - chunk->start;
+        const uint32_t take = uint32_t(std::min<uint64_t>(chunk->size - inChunk, wanted));
+        std::memcpy(to, chunk->data + inChunk, take);
+        to += take;
+        wanted -= take;
+        f->Position += take;
+        if (inChunk + take == chunk->size) {
+            s.chunks.pop_front();
+            s.Drop(chunk);
+        }
+    }
+    if (wanted == 0) return count;
+    // The whole read goes again through BF_Read, which delivers all of it or nothing, as it always does.
+    s.DropChunksOf(member->index);
+    member->record = nullptr;
+    member->ahead = false;
+    f->Position = from;
+    return BF_Read(handle, buffer, count);
+}
+
+void ReadAhead::Close(BF_Handle handle) {
+    State& s = *s_;
+    if (s.Current(handle)) {
+        s.DropChunksOf(s.members.front().index);
+        s.members.front().given = false;
+        s.members.front().handle = 0;
+        s.members.front().record = nullptr;
+        s.members.front().ahead = false;
+    }
+    BF_Close(handle);
+}
+
+}  // namespace bf
