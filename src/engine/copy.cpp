@@ -521,14 +521,17 @@ uint32_t CopyThread(void* parameters) {
     uint32_t total = 0;
     int32_t count = 0;
     if (list) KL_GetCount(list, &count);
-    // The sources in copy order, for the block source to read ahead; the items live as long as the list.
-    std::vector<const char*> sources(size_t(count > 0 ? count : 0), nullptr);
+    // The items in copy order, taken in one walk: the list is the worker's alone and keeps them until it is
+    // destroyed, and fetching each by its index walks the list from its head.
+    std::vector<const FileItem*> items(size_t(count > 0 ? count : 0), nullptr);
+    std::vector<const char*> sources(items.size(), nullptr);  // for the reader to read ahead
     for (int32_t i = 0; i < count; ++i) {
         uint32_t id = 0;
         void* data = nullptr;
         if (KL_GetAt(list, i, &id, &data) != SYS_OK) continue;
-        total += static_cast<FileItem*>(data)->size;
-        sources[size_t(i)] = static_cast<FileItem*>(data)->source;
+        items[size_t(i)] = static_cast<const FileItem*>(data);
+        total += items[size_t(i)]->size;
+        sources[size_t(i)] = items[size_t(i)]->source;
         KL_Release(list, id);
     }
     if (p.totalSize) {
@@ -549,20 +552,17 @@ uint32_t CopyThread(void* parameters) {
         // A file that fails before any of it is handed on is still the one the page names.
         const FileItem* unopened = nullptr;
         for (int32_t i = 0; result == CopyItemResult::Copied && i < count; ++i) {
-            uint32_t id = 0;
-            void* data = nullptr;
-            if (KL_GetAt(list, i, &id, &data) != SYS_OK) {
+            const FileItem* item = items[size_t(i)];
+            if (!item) {
                 result = CopyItemResult::SourceFailed;
                 break;
             }
-            const FileItem* item = static_cast<const FileItem*>(data);
             bool handed = false;
             result = CopyItem(writer, reader, size_t(i), *item, folderLength, &handed);
             if (!handed && (result == CopyItemResult::RefusedName || result == CopyItemResult::SourceFailed))
                 unopened = item;
             if (result == CopyItemResult::RefusedName || result == CopyItemResult::SourceFailed)
                 PublishFailure(p, result, item->destination, nullptr);
-            KL_Release(list, id);
         }
         writer.Finish();
         if (unopened) PublishFile(p, unopened->destination, unopened->size);
