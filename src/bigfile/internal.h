@@ -69,6 +69,11 @@ BF_OpenFile* HandleRecord(BF_Handle handle);  // null unless an open member or p
 // A quiet one prints nothing when the stream fails.
 LZW_Context* LzwCreate(uint8_t* output, uint32_t outputSize, size_t capacity, const uint8_t* source,
                        uint32_t sourceSize, bool quiet = false);
+// A context with room for every code, for decoding chunk after chunk without a new table each time (the table
+// of the longest streams takes half a megabyte); LzwAim points it at the next chunk. Freed with LZW_Free.
+LZW_Context* LzwCreateReusable();
+void LzwAim(LZW_Context* context, uint8_t* output, uint32_t outputSize, size_t capacity, const uint8_t* source,
+            uint32_t sourceSize, bool quiet);
 // The most bytes a chunk of `packed` code-stream bytes can decode to.
 uint64_t LzwMaxOutput(uint64_t packed);
 

@@ -50,13 +50,19 @@ uint64_t LzwMaxOutput(uint64_t packed) {
     return codes * (codes + 1) / 2;
 }
 
-LZW_Context* LzwCreate(uint8_t* output, uint32_t outputSize, size_t capacity, const uint8_t* source,
-                       uint32_t sourceSize, bool quiet) {
-    // The table never needs more entries than the stream can define.
-    uint64_t codes = (uint64_t(sourceSize) + 4) * 8 / 9 + 4;
-    uint32_t entries = uint32_t(std::min<uint64_t>(kFirstCode + codes, kLastCode + 1));
+namespace {
+
+// A context whose table has room for `entries` codes, not yet aimed at a chunk.
+LZW_Context* NewContext(uint32_t entries) {
     auto* context = static_cast<LZW_Context*>(MemAlloc(sizeof(LZW_Context) + sizeof(Key) * entries));
-    if (!context) return nullptr;
+    if (context) context->tableEntries = entries;
+    return context;
+}
+
+}  // namespace
+
+void LzwAim(LZW_Context* context, uint8_t* output, uint32_t outputSize, size_t capacity, const uint8_t* source,
+            uint32_t sourceSize, bool quiet) {
     context->output = output;
     context->outputSize = outputSize;
     context->capacity = std::max<size_t>(capacity, outputSize);
@@ -64,8 +70,19 @@ LZW_Context* LzwCreate(uint8_t* output, uint32_t outputSize, size_t capacity, co
     context->sourceSize = sourceSize;
     context->outputPosition = 0;
     context->quiet = quiet;
-    context->tableEntries = entries;
+}
+
+LZW_Context* LzwCreate(uint8_t* output, uint32_t outputSize, size_t capacity, const uint8_t* source,
+                       uint32_t sourceSize, bool quiet) {
+    // The table never needs more entries than the stream can define.
+    const uint64_t codes = (uint64_t(sourceSize) + 4) * 8 / 9 + 4;
+    LZW_Context* context = NewContext(uint32_t(std::min<uint64_t>(kFirstCode + codes, kLastCode + 1)));
+    if (context) LzwAim(context, output, outputSize, capacity, source, sourceSize, quiet);
     return context;
+}
+
+LZW_Context* LzwCreateReusable() {
+    return NewContext(kLastCode + 1);
 }
 
 }  // namespace bf

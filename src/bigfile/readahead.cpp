@@ -25,12 +25,19 @@ constexpr size_t kSlack = 16;
 
 enum class ChunkState { Waiting, Decoding, Decoded, Failed };
 
+// A buffer of a chunk and the bytes it holds room for. Buffers are given back for the chunks after: a new one for
+// every chunk had the system map, fault in and clear fresh pages each time.
+struct Buffer {
+    uint8_t* bytes = nullptr;
+    size_t capacity = 0;
+};
+
 struct Chunk {
     size_t member = 0;   // index among the names
     uint64_t start = 0;  // the member's byte the chunk begins with
     uint32_t packedSize = 0, size = 0;
-    uint8_t* packed = nullptr;
-    uint8_t* data = nullptr;
+    Buffer packed;  // P bytes, zero behind them
+    Buffer data;    // U bytes and room for the decoder's scratch
     // Under the lock: how far it is, and whether the reader has given it up while a decoder had it (the decoder
     // then frees it).
     ChunkState state = ChunkState::Waiting;
@@ -39,23 +46,23 @@ struct Chunk {
     size_t Bytes() const { return size_t(packedSize) + size; }
 };
 
-void FreeChunk(Chunk* chunk) {
-    MemFree(chunk->packed);
-    MemFree(chunk->data);
-    delete chunk;
-}
-
-// Decodes quietly: a failure is told by the plain reader, which reads the chunk again.
-bool Decode(Chunk* chunk) {
-    LZW_Context* context =
-        LzwCreate(chunk->data, chunk->size, size_t(chunk->size) + kSlack, chunk->packed, chunk->packedSize, true);
+// Decodes quietly (a failure is told by the plain reader, which reads the chunk again) with the thread's own
+// context, or a new one when it has none.
+bool Decode(Chunk* chunk, LZW_Context* own) {
+    LZW_Context* context = own;
+    if (context)
+        LzwAim(context, chunk->data.bytes, chunk->size, chunk->data.capacity, chunk->packed.bytes, chunk->packedSize,
+               true);
+    else
+        context = LzwCreate(chunk->data.bytes, chunk->size, chunk->data.capacity, chunk->packed.bytes,
+                            chunk->packedSize, true);
     const bool ok = context && LZW_Decode(context);
     if (ok) {
         // A stream may end short of U bytes: the rest reads as zero, as from the plain reader's cleared block.
         const uint32_t written = LZW_OutputLength(context);
-        if (written < chunk->size) std::memset(chunk->data + written, 0, chunk->size - written);
+        if (written < chunk->size) std::memset(chunk->data.bytes + written, 0, chunk->size - written);
     }
-    LZW_Free(context);
+    if (context != own) LZW_Free(context);
     return ok;
 }
 
@@ -82,17 +89,60 @@ struct ReadAhead::State {
     size_t nextIndex = 0;        // the next name to look at
     size_t bytes = 0;            // held by `chunks`
 
+    LZW_Context* context = nullptr;  // the reader's, for the chunks it decodes itself
+
     std::mutex mutex;
     std::condition_variable work, done;
     std::deque<Chunk*> waiting;  // chunks nobody has begun, in order
     bool stopping = false;
     std::vector<plat::Thread*> threads;
+    std::vector<Buffer> spare;  // given back, at most `budget` bytes
+    size_t spareBytes = 0;
+
+    // A buffer for `size` bytes, from the spare ones when one is large enough; the lock is held.
+    Buffer TakeBuffer(size_t size) {
+        auto best = spare.end();
+        for (auto at = spare.begin(); at != spare.end(); ++at)
+            if (at->capacity >= size && (best == spare.end() || at->capacity < best->capacity)) best = at;
+        if (best != spare.end()) {
+            const Buffer buffer = *best;
+            *best = spare.back();
+            spare.pop_back();
+            spareBytes -= buffer.capacity;
+            return buffer;
+        }
+        // Rounded up, so that one buffer serves chunks of other sizes later.
+        constexpr size_t kGrain = 16u << 10;
+        Buffer buffer;
+        buffer.capacity = size <= SIZE_MAX - kGrain ? (size + kGrain - 1) / kGrain * kGrain : size;
+        buffer.bytes = static_cast<uint8_t*>(MemAlloc(buffer.capacity));
+        if (!buffer.bytes) buffer.capacity = 0;
+        return buffer;
+    }
+
+    // The lock is held.
+    void GiveBuffer(Buffer buffer) {
+        if (!buffer.bytes) return;
+        if (spareBytes + buffer.capacity <= budget) {
+            spare.push_back(buffer);
+            spareBytes += buffer.capacity;
+        } else {
+            MemFree(buffer.bytes);
+        }
+    }
+
+    // The lock is held.
+    void FreeChunk(Chunk* chunk) {
+        GiveBuffer(chunk->packed);
+        GiveBuffer(chunk->data);
+        delete chunk;
+    }
 
     // Takes the chunk (the lock held) and decodes it with the lock released.
-    void DecodeTaken(Chunk* chunk, std::unique_lock<std::mutex>& lock) {
+    void DecodeTaken(Chunk* chunk, LZW_Context* context, std::unique_lock<std::mutex>& lock) {
         chunk->state = ChunkState::Decoding;
         lock.unlock();
-        const bool ok = Decode(chunk);
+        const bool ok = Decode(chunk, context);
         lock.lock();
         if (chunk->dropped) {
             FreeChunk(chunk);
@@ -103,27 +153,31 @@ struct ReadAhead::State {
     }
 
     void Work() {
+        LZW_Context* own = LzwCreateReusable();
         std::unique_lock lock(mutex);
         for (;;) {
             work.wait(lock, [this] { return stopping || !waiting.empty(); });
-            if (waiting.empty()) return;
+            if (waiting.empty()) break;
             Chunk* chunk = waiting.front();
             waiting.pop_front();
-            DecodeTaken(chunk, lock);
+            DecodeTaken(chunk, own, lock);
         }
+        lock.unlock();
+        LZW_Free(own);
     }
 
     // Waits until the chunk is decoded (or has failed), decoding it, or another one, meanwhile.
     void Await(Chunk* chunk) {
+        if (!context) context = LzwCreateReusable();
         std::unique_lock lock(mutex);
         while (chunk->state == ChunkState::Waiting || chunk->state == ChunkState::Decoding) {
             if (chunk->state == ChunkState::Waiting) {
                 waiting.erase(std::find(waiting.begin(), waiting.end(), chunk));
-                DecodeTaken(chunk, lock);
+                DecodeTaken(chunk, context, lock);
             } else if (!waiting.empty()) {
                 Chunk* other = waiting.front();
                 waiting.pop_front();
-                DecodeTaken(other, lock);
+                DecodeTaken(other, context, lock);
             } else {
                 done.wait(lock);
             }
@@ -199,14 +253,18 @@ struct ReadAhead::State {
         chunk->start = start;
         chunk->packedSize = header.packed;
         chunk->size = header.unpacked;
-        chunk->packed = static_cast<uint8_t*>(MemAlloc(size_t(header.packed) + kSlack));
-        chunk->data = static_cast<uint8_t*>(MemAlloc(size_t(header.unpacked) + kSlack));
-        if (!chunk->packed || !chunk->data ||
-            (header.packed > 0 && FileRead(f->File, chunk->packed, header.packed) != header.packed)) {
+        {
+            std::lock_guard lock(mutex);
+            chunk->packed = TakeBuffer(size_t(header.packed) + kSlack);
+            chunk->data = TakeBuffer(size_t(header.unpacked) + kSlack);
+        }
+        if (!chunk->packed.bytes || !chunk->data.bytes ||
+            (header.packed > 0 && FileRead(f->File, chunk->packed.bytes, header.packed) != header.packed)) {
+            std::lock_guard lock(mutex);
             FreeChunk(chunk);
             return false;
         }
-        std::memset(chunk->packed + header.packed, 0, kSlack);
+        std::memset(chunk->packed.bytes + header.packed, 0, kSlack);
         chunks.push_back(chunk);
         bytes += chunk->Bytes();
         std::lock_guard lock(mutex);
@@ -256,6 +314,8 @@ ReadAhead::~ReadAhead() {
         s_->work.notify_all();
     }
     for (plat::Thread* thread : s_->threads) plat::JoinThread(thread);
+    for (const Buffer& buffer : s_->spare) MemFree(buffer.bytes);
+    LZW_Free(s_->context);
 }
 
 size_t ReadAhead::Threads() const {
@@ -307,7 +367,7 @@ uint32_t ReadAhead::Read(BF_Handle handle, void* buffer, uint32_t count) {
         if (chunk->state == ChunkState::Failed) break;
         const uint64_t inChunk = f->Position - chunk->start;
         const uint32_t take = uint32_t(std::min<uint64_t>(chunk->size - inChunk, wanted));
-        std::memcpy(to, chunk->data + inChunk, take);
+        std::memcpy(to, chunk->data.bytes + inChunk, take);
         to += take;
         wanted -= take;
         f->Position += take;
