@@ -366,6 +366,8 @@ BENCHMARK(BM_WorkerCopy)
 // The console's report, keeping each run's bytes per second for the ratios printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
+    // In colour on a terminal only, as the library's own report.
+    RatioReporter() : ConsoleReporter(isatty(1) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {

@@ -20,6 +20,9 @@ namespace {
 
 // Members opened ahead of the reader at most: each holds a handle.
 constexpr size_t kMembersAhead = 256;
+// Chunks larger than this (packed or decoded) are left to the plain reader: what an archive claims is not
+// allocated ahead, and the read-ahead stays within its budget and one such chunk.
+constexpr uint32_t kLargestChunk = 4u << 20;
 // Room behind the decoded bytes for the decoder's 16-byte copies, and zero bytes behind the packed ones.
 constexpr size_t kSlack = 16;
 
@@ -242,7 +245,9 @@ struct ReadAhead::State {
     bool ReadChunk(Member* member) {
         BF_OpenFile* f = member->record;
         ChunkHeader header;
-        if (!ReadMemberChunkHeader(f, member->fileSize, member->stored, member->content, &header)) return false;
+        if (!ReadMemberChunkHeader(f, member->fileSize, member->stored, member->content, &header) ||
+            header.packed > kLargestChunk || header.unpacked > kLargestChunk)
+            return false;
         const uint64_t start = member->content;
         member->stored += kChunkHeaderBytes + uint64_t(header.packed);
         member->content += header.unpacked;

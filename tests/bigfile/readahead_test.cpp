@@ -32,8 +32,9 @@ class ReadAheadTest : public BigFileTest {
     }
 };
 
-// A run of LZW members across chunk boundaries, with stored and scrambled members, an empty one, a name that is
-// not there and a null one among them; some members are passed over, some left half read.
+// A run of LZW members across chunk boundaries, with stored and scrambled members, an empty one, one of chunks too
+// large to be read ahead, a name that is not there and a null one among them; some members are passed over, some
+// left half read.
 TEST_F(ReadAheadTest, DeliversWhatBfReadDeliversWhateverTheThreadsAndTheBudget) {
     std::vector<bftest::Member> members;
     std::vector<std::string> names;
@@ -46,6 +47,9 @@ TEST_F(ReadAheadTest, DeliversWhatBfReadDeliversWhateverTheThreadsAndTheBudget) 
         names.push_back("RUN\\M" + std::to_string(100 + i) + ".BIN");
         members.push_back({names.back(), bftest::Content(size, i), method, kChunk});
     }
+    // Chunks too large to be read ahead: the plain reader takes the member.
+    names.push_back("RUN\\M999.BIN");
+    members.push_back({names.back(), bftest::Content(5u << 20 | 123, 99), bf::PackMethod::Lzw, 5u << 20});
     Start();
     ASSERT_EQ(Mount("run.cbf", members), BF_OK);
     std::vector<const char*> run;
