@@ -18,7 +18,7 @@ namespace bf {
 class ReadAhead {
   public:
     // Bytes of packed and decoded chunks held ahead of the reader at most (besides one chunk, however large).
-    static constexpr size_t kDefaultBudget = 2u << 20;
+    static constexpr size_t kDefaultBudget = 1u << 20;
 
     // `names`: what will be opened, in order (null entries are never found); the texts must outlive this.
     // `threads`: decoding threads besides the reader, which decodes too while it waits (negative: one per core
