@@ -9,16 +9,11 @@
 
 namespace {
 
-constexpr uint32_t kChunkHeaderBytes = 12;
+using bf::kChunkHeaderBytes;
 constexpr uint8_t kChunkMagic[4] = {0x5B, 0x2E, 0x2E, 0x5D};
 
-struct ChunkHeader {
-    uint32_t packed;
-    uint32_t unpacked;
-};
-
 // Reads the chunk header at `where` (an absolute file offset); false when it cannot be read or is no chunk.
-bool ReadChunkHeader(SysHandle file, uint64_t where, ChunkHeader* header) {
+bool ReadChunkHeader(SysHandle file, uint64_t where, bf::ChunkHeader* header) {
     if (where > uint64_t(INT64_MAX) || FileSeek(file, int64_t(where), 0) != where) return false;
     uint8_t bytes[kChunkHeaderBytes];
     if (FileRead(file, bytes, kChunkHeaderBytes) != kChunkHeaderBytes) return false;
@@ -41,6 +36,17 @@ struct Decoded {
 }  // namespace
 
 namespace bf {
+
+bool ReadMemberChunkHeader(const BF_OpenFile* f, uint64_t fileSize, uint64_t stored, uint64_t content,
+                           ChunkHeader* header) {
+    const uint64_t where = f->Offset + stored;
+    if (where < f->Offset || !ReadChunkHeader(f->File, where, header)) return false;
+    // A chunk must lie inside the file, decode to no more than the member has left, and no more than its code
+    // stream can express.
+    if (uint64_t(header->packed) > fileSize - std::min(fileSize, where + kChunkHeaderBytes)) return false;
+    if (content > f->Size || header->unpacked > f->Size - content) return false;
+    return header->unpacked <= LzwMaxOutput(header->packed);
+}
 
 bool ChunkStoredSize(SysHandle file, uint64_t offset, uint64_t size, uint64_t* stored) {
     uint64_t fileSize = FileGetSize(file);
@@ -82,14 +88,8 @@ uint32_t BF_ChunkRead(BF_OpenFile* f, void* destination, uint32_t count) {
     uint64_t lastStart = 0, lastStored = 0;
     uint32_t wanted = count;
     while (wanted > 0) {
-        const uint64_t where = f->Offset + stored;
-        ChunkHeader header;
-        if (where < f->Offset || !ReadChunkHeader(f->File, where, &header)) return 0;
-        // A chunk must lie inside the file, decode to no more than the member has left, and no more than its
-        // code stream can express.
-        if (uint64_t(header.packed) > fileSize - std::min(fileSize, where + kChunkHeaderBytes)) return 0;
-        if (content > f->Size || header.unpacked > f->Size - content) return 0;
-        if (header.unpacked > bf::LzwMaxOutput(header.packed)) return 0;
+        bf::ChunkHeader header;
+        if (!bf::ReadMemberChunkHeader(f, fileSize, stored, content, &header)) return 0;
         if (position >= content + header.unpacked) {
             content += header.unpacked;
             stored += kChunkHeaderBytes + uint64_t(header.packed);

@@ -66,10 +66,28 @@ void HandleRemove(BF_Handle handle);
 BF_OpenFile* HandleRecord(BF_Handle handle);  // null unless an open member or plain file
 
 // LZW decoder with `capacity` >= outputSize writable bytes: the decoder may write scratch bytes up to there.
+// A quiet one prints nothing when the stream fails.
 LZW_Context* LzwCreate(uint8_t* output, uint32_t outputSize, size_t capacity, const uint8_t* source,
-                       uint32_t sourceSize);
+                       uint32_t sourceSize, bool quiet = false);
+// A context with room for every code, for decoding chunk after chunk without a new table each time (the table
+// of the longest streams takes half a megabyte); LzwAim points it at the next chunk. Freed with LZW_Free.
+LZW_Context* LzwCreateReusable();
+void LzwAim(LZW_Context* context, uint8_t* output, uint32_t outputSize, size_t capacity, const uint8_t* source,
+            uint32_t sourceSize, bool quiet);
 // The most bytes a chunk of `packed` code-stream bytes can decode to.
 uint64_t LzwMaxOutput(uint64_t packed);
+
+// The header of one chunk of an LZW member: P bytes of code stream follow it, decoding to U bytes.
+constexpr uint32_t kChunkHeaderBytes = 12;
+struct ChunkHeader {
+    uint32_t packed;    // P
+    uint32_t unpacked;  // U
+};
+// Reads the header of the chunk `stored` bytes into member `f`'s data, whose first byte is the member's byte
+// `content`; false when it cannot be read, is no chunk, or cannot be one of this member in a file of `fileSize`
+// bytes. The file is left just behind the header.
+bool ReadMemberChunkHeader(const BF_OpenFile* f, uint64_t fileSize, uint64_t stored, uint64_t content,
+                           ChunkHeader* header);
 
 // Walks the chunk headers of an LZW member to learn its stored length; false when a header is unreadable.
 bool ChunkStoredSize(SysHandle file, uint64_t offset, uint64_t size, uint64_t* stored);

@@ -36,6 +36,7 @@ struct LZW_Context {
     const uint8_t* source;
     uint32_t sourceSize;
     uint32_t outputPosition;
+    bool quiet;  // no messages: the caller reads the chunk again through the reader that prints them
     uint32_t tableEntries;
     Key table[1];  // really tableEntries
 };
@@ -49,21 +50,39 @@ uint64_t LzwMaxOutput(uint64_t packed) {
     return codes * (codes + 1) / 2;
 }
 
-LZW_Context* LzwCreate(uint8_t* output, uint32_t outputSize, size_t capacity, const uint8_t* source,
-                       uint32_t sourceSize) {
-    // The table never needs more entries than the stream can define.
-    uint64_t codes = (uint64_t(sourceSize) + 4) * 8 / 9 + 4;
-    uint32_t entries = uint32_t(std::min<uint64_t>(kFirstCode + codes, kLastCode + 1));
+namespace {
+
+// A context whose table has room for `entries` codes, not yet aimed at a chunk.
+LZW_Context* NewContext(uint32_t entries) {
     auto* context = static_cast<LZW_Context*>(MemAlloc(sizeof(LZW_Context) + sizeof(Key) * entries));
-    if (!context) return nullptr;
+    if (context) context->tableEntries = entries;
+    return context;
+}
+
+}  // namespace
+
+void LzwAim(LZW_Context* context, uint8_t* output, uint32_t outputSize, size_t capacity, const uint8_t* source,
+            uint32_t sourceSize, bool quiet) {
     context->output = output;
     context->outputSize = outputSize;
     context->capacity = std::max<size_t>(capacity, outputSize);
     context->source = source;
     context->sourceSize = sourceSize;
     context->outputPosition = 0;
-    context->tableEntries = entries;
+    context->quiet = quiet;
+}
+
+LZW_Context* LzwCreate(uint8_t* output, uint32_t outputSize, size_t capacity, const uint8_t* source,
+                       uint32_t sourceSize, bool quiet) {
+    // The table never needs more entries than the stream can define.
+    const uint64_t codes = (uint64_t(sourceSize) + 4) * 8 / 9 + 4;
+    LZW_Context* context = NewContext(uint32_t(std::min<uint64_t>(kFirstCode + codes, kLastCode + 1)));
+    if (context) LzwAim(context, output, outputSize, capacity, source, sourceSize, quiet);
     return context;
+}
+
+LZW_Context* LzwCreateReusable() {
+    return NewContext(kLastCode + 1);
 }
 
 }  // namespace bf
@@ -94,10 +113,11 @@ bool LZW_Decode(LZW_Context* c) {
     uint32_t width = 9, mask = 511, next = kFirstCode;
     uint32_t outPos = 0, prevStart = 0, prevLen = 0;
     bool ok = false;
+    const bool say = !c->quiet;
 
     for (;;) {
         if (srcPos > srcSize) {
-            std::printf("\n Selhala funkce LZW_Input\n");
+            if (say) std::printf("\n Selhala funkce LZW_Input\n");
             break;
         }
         uint32_t word;
@@ -120,8 +140,10 @@ bool LZW_Decode(LZW_Context* c) {
         uint32_t length;
         if (code < kEndCode) {
             if (outPos >= outSize) {
-                std::printf("Selhala funkce LZW_ComposeKey ( KeyCount = %d Key = %d )\n", int(next), int(code));
-                std::printf("\n Selhala funkce LZW_AddKey\n");
+                if (say) {
+                    std::printf("Selhala funkce LZW_ComposeKey ( KeyCount = %d Key = %d )\n", int(next), int(code));
+                    std::printf("\n Selhala funkce LZW_AddKey\n");
+                }
                 break;
             }
             out[outPos] = uint8_t(code);
@@ -130,8 +152,10 @@ bool LZW_Decode(LZW_Context* c) {
             const Key key = table[code];
             length = key.length;
             if (uint64_t(outPos) + length > outSize) {
-                std::printf("Selhala funkce LZW_ComposeKey ( KeyCount = %d Key = %d )\n", int(next), int(code));
-                std::printf("\n Selhala funkce LZW_AddKey\n");
+                if (say) {
+                    std::printf("Selhala funkce LZW_ComposeKey ( KeyCount = %d Key = %d )\n", int(next), int(code));
+                    std::printf("\n Selhala funkce LZW_AddKey\n");
+                }
                 break;
             }
             if (length <= 16 && uint64_t(outPos) + 16 <= capacity)
@@ -141,7 +165,7 @@ bool LZW_Decode(LZW_Context* c) {
         } else if (code == next) {
             // The code being defined by this very step: the previous string followed by its own first byte.
             if (prevLen == 0 || uint64_t(outPos) + prevLen + 1 > outSize || next > kLastCode || next >= tableEntries) {
-                std::printf("Selhala funkce LZW_ComposeKey\n");
+                if (say) std::printf("Selhala funkce LZW_ComposeKey\n");
                 break;
             }
             table[next] = {prevStart, prevLen + 1};
@@ -157,15 +181,17 @@ bool LZW_Decode(LZW_Context* c) {
             outPos += length;
             continue;
         } else {
-            std::printf("Selhala funkce LZW_ComposeKey ( KeyCount = %d Key = %d )\n", int(next), int(code));
-            std::printf("\n Selhala funkce LZW_AddKey\n");
+            if (say) {
+                std::printf("Selhala funkce LZW_ComposeKey ( KeyCount = %d Key = %d )\n", int(next), int(code));
+                std::printf("\n Selhala funkce LZW_AddKey\n");
+            }
             break;
         }
         // Define the next code as the previous string plus the first byte of this one (nothing after the
         // stream's first code).
         if (prevLen != 0) {
             if (next > kLastCode || next >= tableEntries) {
-                std::printf("\n Selhala funkce LZW_AddKey\n");
+                if (say) std::printf("\n Selhala funkce LZW_AddKey\n");
                 break;
             }
             table[next] = {prevStart, prevLen + 1};

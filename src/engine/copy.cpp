@@ -6,8 +6,10 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "bigfile/bigfile.h"
+#include "bigfile/readahead.h"
 #include "engine/engine.h"
 #include "engine/journal.h"
 #include "platform/platform.h"
@@ -434,16 +436,17 @@ bool PrepareTarget(const CopyParams& p, char* target, size_t* folderLength) {
     return true;
 }
 
-// Reads one item's blocks into the writer's ring. A cancel before the item makes nothing of it; a writer that has
-// stopped answers what it saw (a write failure or a cancel between blocks). `handed` tells whether any block of the
-// item reached the writer.
-CopyItemResult CopyItem(BlockWriter& writer, const FileItem& item, size_t folderLength, bool* handed) {
+// Reads the index-th item's blocks from the reader into the writer's ring. A cancel before the item makes
+// nothing of it; a writer that has stopped answers what it saw (a write failure or a cancel between blocks).
+// `handed` tells whether any block of the item reached the writer.
+CopyItemResult CopyItem(BlockWriter& writer, bf::ReadAhead& reader, size_t index, const FileItem& item,
+                        size_t folderLength, bool* handed) {
     *handed = false;
     if (g_CopyAbort.load()) return CopyItemResult::Cancelled;
     if (!IsSafeDestination(item.destination) ||
         folderLength + strlen(item.destination) >= static_cast<size_t>(INST_PATH_SIZE))
         return CopyItemResult::RefusedName;
-    const BF_Handle source = BF_Open(item.source, 0);
+    const BF_Handle source = reader.Open(index);
     if (!source) return CopyItemResult::SourceFailed;
     CopyItemResult result = CopyItemResult::Copied;
     uint32_t remaining = item.size;
@@ -461,7 +464,7 @@ CopyItemResult CopyItem(BlockWriter& writer, const FileItem& item, size_t folder
             break;
         }
         const uint32_t wanted = remaining < INST_COPY_BLOCK ? remaining : INST_COPY_BLOCK;
-        if (wanted > 0 && BF_Read(source, slot->data, wanted) != wanted) {
+        if (wanted > 0 && reader.Read(source, slot->data, wanted) != wanted) {
             result = CopyItemResult::SourceFailed;
             break;
         }
@@ -477,7 +480,7 @@ CopyItemResult CopyItem(BlockWriter& writer, const FileItem& item, size_t folder
         *handed = true;
         first = false;
     }
-    BF_Close(source);
+    reader.Close(source);
     return result;
 }
 
@@ -518,11 +521,17 @@ uint32_t CopyThread(void* parameters) {
     uint32_t total = 0;
     int32_t count = 0;
     if (list) KL_GetCount(list, &count);
+    // The items in copy order, taken in one walk: the list is the worker's alone and keeps them until it is
+    // destroyed, and fetching each by its index walks the list from its head.
+    std::vector<const FileItem*> items(size_t(count > 0 ? count : 0), nullptr);
+    std::vector<const char*> sources(items.size(), nullptr);  // for the reader to read ahead
     for (int32_t i = 0; i < count; ++i) {
         uint32_t id = 0;
         void* data = nullptr;
         if (KL_GetAt(list, i, &id, &data) != SYS_OK) continue;
-        total += static_cast<FileItem*>(data)->size;
+        items[size_t(i)] = static_cast<const FileItem*>(data);
+        total += items[size_t(i)]->size;
+        sources[size_t(i)] = items[size_t(i)]->source;
         KL_Release(list, id);
     }
     if (p.totalSize) {
@@ -538,23 +547,22 @@ uint32_t CopyThread(void* parameters) {
     if (prepared) {
         BlockWriter writer(p, blocks, target, folderLength);
         writer.Start();
+        // LZW members are decoded ahead on every core; the worker still makes every BigFile call itself.
+        bf::ReadAhead reader(std::move(sources));
         // A file that fails before any of it is handed on is still the one the page names.
         const FileItem* unopened = nullptr;
         for (int32_t i = 0; result == CopyItemResult::Copied && i < count; ++i) {
-            uint32_t id = 0;
-            void* data = nullptr;
-            if (KL_GetAt(list, i, &id, &data) != SYS_OK) {
+            const FileItem* item = items[size_t(i)];
+            if (!item) {
                 result = CopyItemResult::SourceFailed;
                 break;
             }
-            const FileItem* item = static_cast<const FileItem*>(data);
             bool handed = false;
-            result = CopyItem(writer, *item, folderLength, &handed);
+            result = CopyItem(writer, reader, size_t(i), *item, folderLength, &handed);
             if (!handed && (result == CopyItemResult::RefusedName || result == CopyItemResult::SourceFailed))
                 unopened = item;
             if (result == CopyItemResult::RefusedName || result == CopyItemResult::SourceFailed)
                 PublishFailure(p, result, item->destination, nullptr);
-            KL_Release(list, id);
         }
         writer.Finish();
         if (unopened) PublishFile(p, unopened->destination, unopened->size);

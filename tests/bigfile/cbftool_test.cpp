@@ -241,6 +241,18 @@ TEST_F(CbftoolTest, ArchivesAreTheSameWhateverTheNumberOfJobs) {
         }
         testsupport::WriteFile(dir + "/in/mixed" + std::to_string(i) + ".dat", bytes);
     }
+    // A file read in several pieces, its chunks coded as the pieces come, with noise across the first piece's end.
+    {
+        std::string bytes = bftest::Content(9u << 20, 77);
+        uint32_t x = 5;
+        for (size_t k = (4u << 20) - 100000; k < (4u << 20) + 300000; ++k) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            bytes[k] = char(x >> 24);
+        }
+        testsupport::WriteFile(dir + "/in/large.dat", bytes);
+    }
     std::string first;
     std::vector<std::string> firstDisks;
     for (const char* jobs : {"1", "2", "8"}) {

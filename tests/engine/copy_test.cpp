@@ -347,6 +347,116 @@ TEST_F(CopyTest, WriteFailureEndsTheCopyWithStatusThree) {
     }
 }
 
+int gReadPrompts = 0;
+plat::Answer CancelReadPrompt(const char* text, const char* caption, plat::Buttons) {
+    ++gReadPrompts;
+    EXPECT_STREQ(caption, "File not found!");
+    EXPECT_STREQ(text, "");
+    return plat::Answer::Cancel;
+}
+
+// An LZW disk of many members whose chunks end inside, on and across the copy's blocks, stored members among
+// them: the worker, decoding them ahead on other threads, writes the same bytes. A chunk in the middle of the disk
+// that does not decode asks as an unreadable disk does and, answered Cancel, fails the copy at its file, with
+// every file before it whole and none after it begun.
+TEST_F(CopyTest, LzwDiskOfManyMembersCopiesTheSameBytesAndADamagedChunkFailsAtItsFile) {
+    const size_t kSizes[] = {0, 1, 39999, 40000, 40001, 65535, 65536, 65537, 131072, 200000};
+    constexpr size_t kFiles = 60, kDamaged = 37;
+    std::vector<std::string> contents;
+    for (size_t i = 0; i < kFiles; ++i)
+        contents.push_back(PatternBytes(i < std::size(kSizes) ? kSizes[i] : (i * 7919) % 150000, uint32_t(i)));
+    auto name = [](size_t i) {
+        char text[16];
+        snprintf(text, sizeof text, "F%03zu.BIN", i);
+        return std::string(text);
+    };
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged" : "intact");
+        const std::string folder = damaged ? "Bad" : "Many";
+        if (damaged) {
+            // The damaged member alone in the archive mounted first, which serves its name; its data begins right
+            // after the 52-byte header. Its second chunk's stream is ruined, its header kept.
+            const std::string path = media_ + "/bad1.cbf";
+            WriteArchive(path, {{folder + "\\" + name(kDamaged), contents[kDamaged], bf::PackMethod::Lzw}}, 40000);
+            std::string bytes = testsupport::ReadFile(path);
+            uint32_t packed = 0;
+            for (int i = 0; i < 4; ++i) packed |= uint32_t(uint8_t(bytes[56 + i])) << (8 * i);
+            bytes.replace(52 + 12 + packed + 12, 8, std::string(8, '\xff'));
+            testsupport::WriteFile(path, bytes);
+            ASSERT_EQ(BF_AddArchive((mediaWin_ + "\\bad1.cbf").c_str(), 0), BF_OK);
+        }
+        std::vector<Member> members;
+        for (size_t i = 0; i < kFiles; ++i)
+            members.push_back(
+                {folder + "\\" + name(i), contents[i], i % 9 == 4 ? bf::PackMethod::Store : bf::PackMethod::Lzw});
+        WriteArchive(media_ + "/" + folder + ".cbf", members, 40000);
+        ASSERT_EQ(BF_AddArchive((mediaWin_ + "\\" + folder + ".cbf").c_str(), 0), BF_OK);
+
+        KeyedList* list = nullptr;
+        ASSERT_EQ(BuildFileList(folder.c_str(), &list, nullptr), 1);
+        gReadPrompts = 0;
+        plat::SetMessageBoxAnswerer(CancelReadPrompt);
+        testing::internal::CaptureStdout();  // the decoder's messages
+        const std::string destination = "C:\\Games\\" + folder;
+        const WorkerRun run = RunWorker(list, destination);
+        testing::internal::GetCapturedStdout();
+        plat::SetMessageBoxAnswerer(nullptr);
+        EXPECT_EQ(run.status, damaged ? COPY_STATUS_FAILED : COPY_STATUS_FINISHED);
+        EXPECT_EQ(gReadPrompts, damaged ? 1 : 0);
+        if (damaged) {
+            EXPECT_EQ(run.failure.kind, CopyItemResult::SourceFailed);
+            EXPECT_EQ(std::string(run.failure.name), Lower(name(kDamaged)));
+        }
+        for (size_t i = 0; i < kFiles; ++i) {
+            const std::string path = Host(destination) + "/" + Lower(name(i));
+            if (damaged && i >= kDamaged)
+                EXPECT_FALSE(fs::exists(path) && fs::file_size(path) > 0) << path;
+            else
+                EXPECT_TRUE(testsupport::ReadFile(path) == contents[i]) << path;
+        }
+    }
+}
+
+// Cancelled in the middle of a large LZW member: what is written of it is its own first bytes, up to the block the
+// page saw and at most one more, and the next file is not begun.
+TEST_F(CopyTest, AbortMidLzwMemberLeavesItsFirstBytesAndStartsNoOtherFile) {
+    const std::string content = PatternBytes(24u << 20, 3);
+    WriteArchive(media_ + "/big.cbf", {{"Big\\Big.dat", content}, {"Big\\Later.dat", "later"}}, 128u << 10);
+    ASSERT_EQ(BF_AddArchive((mediaWin_ + "\\big.cbf").c_str(), 0), BF_OK);
+    KeyedList* list = nullptr;
+    ASSERT_EQ(BuildFileList("Big", &list, nullptr), 1);
+
+    WorkerRun run;
+    char name[INST_PATH_SIZE] = "";
+    CopyParams params = {EventCreate(0), MutexCreate(0),   "C:\\Games\\BigCut", list,           name,
+                         &run.status,    &run.currentSize, &run.currentDone,     &run.totalSize, &run.totalDone,
+                         &run.failure,   nullptr};
+    CopyWorker* worker = CopyThreadStart(&params);
+    ASSERT_NE(worker, nullptr);
+    ASSERT_EQ(EventWait(params.startedEvent, SYS_INFINITE), 0);
+    uint32_t seen = 0;
+    for (;;) {
+        ASSERT_EQ(MutexWait(params.progressMutex, SYS_INFINITE), 0);
+        const uint32_t status = run.status;
+        seen = run.currentDone;
+        const bool blockDone = run.currentSize == content.size() && seen >= INST_COPY_BLOCK;
+        if (blockDone) g_CopyAbort.store(1);
+        MutexRelease(params.progressMutex);
+        ASSERT_EQ(status, COPY_STATUS_COPYING) << "the worker ended before it could be cancelled";
+        if (blockDone) break;
+        std::this_thread::yield();
+    }
+    CopyThreadJoin(worker);
+    EXPECT_EQ(run.status, COPY_STATUS_COPYING);
+    EXPECT_TRUE(run.currentDone == seen || run.currentDone == seen + INST_COPY_BLOCK) << run.currentDone;
+    const std::string written = testsupport::ReadFile(Host("C:\\Games\\BigCut\\big.dat"));
+    EXPECT_EQ(written.size(), run.currentDone);
+    EXPECT_TRUE(written == content.substr(0, written.size()));
+    EXPECT_FALSE(fs::exists(Host("C:\\Games\\BigCut") + "/later.dat"));
+    EventClose(params.startedEvent);
+    MutexClose(params.progressMutex);
+}
+
 // A cancel that comes before the worker runs is kept: the worker starts, sees it and makes nothing.
 TEST_F(CopyTest, AbortSetBeforeTheWorkerStartsCopiesNothing) {
     testsupport::WriteFile(media_ + "/first.dat", "first");

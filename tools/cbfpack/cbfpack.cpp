@@ -333,15 +333,47 @@ struct Content {
     size_t size = 0;
 };
 
-// Reads the file and, when the options ask for digests, takes the digest of the bytes read (index: the file's).
+// Reads a file into its Content piece by piece, so that what is read of a large file can be coded while the rest
+// comes; when the options ask for digests, takes the digest of the bytes read (index: the file's).
+class ContentReader {
+  public:
+    static constexpr size_t kPiece = 4u << 20;
+
+    ContentReader(const DiskOptions& options, size_t index) : options_(options), index_(index) {}
+
+    // Opens the file and gives the content a buffer of its size, not cleared first.
+    bool Open(const fs::path& path, Content* content) {
+        if (!OpenWhole(path, &in_, &content->size)) return false;
+        content->bytes.reset(new uint8_t[content->size ? content->size : 1]);
+        return true;
+    }
+    // Reads the next piece; false on a failure. `done()` tells when all is read (and the digest taken).
+    bool ReadPiece(const Content& content) {
+        const size_t piece = std::min(kPiece, content.size - read_);
+        uint8_t* at = content.bytes.get() + read_;
+        if (piece > 0 && !in_.read(reinterpret_cast<char*>(at), std::streamsize(piece))) return false;
+        if (options_.digests) hash_.Update(at, piece);
+        read_ += piece;
+        return read_ < content.size || !options_.digests || hash_.Final((*options_.digests)[index_].data());
+    }
+    size_t Read() const { return read_; }
+    bool Done(const Content& content) const { return read_ == content.size; }
+
+  private:
+    const DiskOptions& options_;
+    const size_t index_;
+    std::ifstream in_;
+    size_t read_ = 0;
+    plat::Sha256 hash_;
+};
+
 bool ReadContent(const DiskOptions& options, size_t index, const fs::path& path, Content* content) {
-    std::ifstream in;
-    if (!OpenWhole(path, &in, &content->size)) return false;
-    content->bytes.reset(new uint8_t[content->size ? content->size : 1]);
-    if (content->size > 0 &&
-        !in.read(reinterpret_cast<char*>(content->bytes.get()), std::streamsize(content->size)))
-        return false;
-    return !options.digests || plat::Sha256Digest(content->bytes.get(), content->size, (*options.digests)[index].data());
+    ContentReader reader(options, index);
+    if (!reader.Open(path, content)) return false;
+    do {
+        if (!reader.ReadPiece(*content)) return false;
+    } while (!reader.Done(*content));
+    return true;
 }
 
 bool Prepare(const DiskOptions& options, size_t index, const InputFile& file, bf::PreparedMember* out,
@@ -393,7 +425,7 @@ class ChunkPipeline {
         if (threads_.empty()) return Prepare(options_, index, files_[index], out, error);
         Member& m = members_[index];
         std::unique_lock lock(mutex_);
-        progress_.wait(lock, [&] { return m.state != Member::Waiting; });
+        progress_.wait(lock, [&] { return m.state == Member::Read || m.state == Member::Failed; });
         if (m.state == Member::Failed) {
             *error = "cannot read '" + files_[index].path.string() + "'";
             return false;
@@ -466,9 +498,10 @@ class ChunkPipeline {
     using UnitPtr = std::unique_ptr<Unit>;
 
     struct Member {
-        enum State { Waiting, Read, Failed } state = Waiting;  // set by the reader
+        enum State { Waiting, Reading, Read, Failed } state = Waiting;  // set by the reader
         std::shared_ptr<uint8_t[]> data;
         size_t size = 0;
+        size_t available = 0;  // bytes read so far
         bf::PackMethod method = bf::PackMethod::Auto;
         size_t next = 0;                  // start of the next chunk to hand out
         bool alone = false;               // the next start is known only once the chunk out is coded
@@ -489,7 +522,9 @@ class ChunkPipeline {
     // Keeps `open_` (the members with a chunk to hand out) right for member i; the lock is held.
     void Reopen(size_t i) {
         const Member& m = members_[i];
-        if (m.state == Member::Read && Coded(m) && !m.gaveUp && m.next < m.size && !(m.alone && m.out > 0)) {
+        const bool readable = (m.state == Member::Reading || m.state == Member::Read) &&
+                              m.next + std::min<size_t>(chunk_, m.size - std::min(m.next, m.size)) <= m.available;
+        if (readable && Coded(m) && !m.gaveUp && m.next < m.size && !(m.alone && m.out > 0)) {
             if (open_.insert(i).second) work_.notify_all();
         } else {
             open_.erase(i);
@@ -500,6 +535,8 @@ class ChunkPipeline {
         if (spare_.size() < kSpareUnits) spare_.push_back(std::move(unit));
     }
 
+    // Reads the files in order, each in pieces: the chunks of a large file are coded from its first piece on,
+    // not only once the whole file is in (the threads would wait for it, idle, the pipeline drained before it).
     void Read() {
         for (size_t i = 0; i < files_.size(); ++i) {
             {
@@ -508,15 +545,27 @@ class ChunkPipeline {
                 if (stopping_) return;
             }
             Content content;
-            const bool ok = ReadContent(options_, i, files_[i].path, &content);
-            const bf::PackMethod method = options_.methodFor ? options_.methodFor(files_[i]) : options_.method;
+            ContentReader reader(options_, i);
+            bool ok = reader.Open(files_[i].path, &content);
+            {
+                std::lock_guard lock(mutex_);
+                Member& m = members_[i];
+                m.state = Member::Reading;
+                m.data = content.bytes;
+                m.size = content.size;
+                m.method = options_.methodFor ? options_.methodFor(files_[i]) : options_.method;
+                held_ += m.size;
+            }
+            while (ok) {
+                ok = reader.ReadPiece(content);
+                std::lock_guard lock(mutex_);
+                members_[i].available = reader.Read();
+                Reopen(i);
+                if (reader.Done(content)) break;
+            }
             std::lock_guard lock(mutex_);
             Member& m = members_[i];
             m.state = ok ? Member::Read : Member::Failed;
-            m.data = std::move(content.bytes);
-            m.size = content.size;
-            m.method = method;
-            held_ += m.size;
             Reopen(i);
             progress_.notify_one();
             if (!ok) return;
