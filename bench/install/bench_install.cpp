@@ -202,6 +202,9 @@ class InstallSpeed : public e2e::WizardRun {
             ADD_FAILURE() << "the ready page did not come";
             return run;
         }
+        // Install sits where Next was clicked a moment ago: the click helper would wait out the double-click time
+        // first, and that wait is no part of the installation.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
         const auto start = std::chrono::steady_clock::now();
         Click(e2e::kNextX, e2e::kNextY);
         auto lastChange = start;
