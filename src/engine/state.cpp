@@ -30,3 +30,11 @@ void INST_SelectLanguage(int32_t index) {
     g_Installer.language.distribution = row.distribution;
     for (int i = 0; i < 4; ++i) g_Installer.language.code[i] = row.code[i];
 }
+
+void INST_DiskArchivePath(uint32_t disk, char* path) {
+    StrFormatN(path, INST_PATH_SIZE, "%sdisk%02u.cbf", g_App.sourceFolder, unsigned(disk));
+}
+
+void INST_DiskFolder(uint32_t disk, char* folder) {
+    StrFormatN(folder, INST_PATH_SIZE, "disk%02u", unsigned(disk));
+}

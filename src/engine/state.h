@@ -81,6 +81,14 @@ struct INST_InstallerState {
 };
 extern INST_InstallerState g_Installer;
 
+// The setup archive beside the program; a copy of it in the temporary folder is what gets mounted, and the game
+// folder keeps one for maintenance.
+constexpr const char* INST_SETUP_ARCHIVE = "setup.cbf";
+// The archive of disk `disk` beside the program ("disk01.cbf"), into a buffer of INST_PATH_SIZE bytes.
+void INST_DiskArchivePath(uint32_t disk, char* path);
+// The folder inside the disk archives that holds disk `disk`'s files ("disk01"), into INST_PATH_SIZE bytes.
+void INST_DiskFolder(uint32_t disk, char* folder);
+
 // One row of the language table.
 struct INST_LanguageRow {
     int32_t id;               // the language id of the version information

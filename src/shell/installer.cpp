@@ -272,7 +272,6 @@ int32_t INST_FindLanguageCandidates(int32_t* candidates, int32_t max, int* anyFi
 }
 
 int INST_Init(void* instance) {
-    // No system error dialogs for empty drives: failures come back as results (the host never shows any).
     g_Installer.deleteOnExit = nullptr;
     const SysInitParams params{12, "inst.log", instance};
     if (SysInit(&params) != 0) return 0;
@@ -321,12 +320,7 @@ int INST_Init(void* instance) {
     if (iSettingsRefused()) return iInitFailed();
     iFindInstallation();
 
-    int32_t versionLine = 0;
-    if (!ML_GetNumber(STR_VERSION_LINE, &versionLine)) {
-        iMessage("Cannot detect main version line (421)", "Internal error");
-        return iInitFailed();
-    }
-    StrFormatN(g_Installer.productKey, INST_PATH_SIZE, "%s", ProductKey(versionLine));
+    if (!INST_FixProductKey()) return iInitFailed();
 
     // An installation or removal cut short is dealt with before anything else; the installation it leaves (or
     // not) decides the mode.
@@ -343,7 +337,6 @@ int INST_Init(void* instance) {
     SetLabel(1, ML_GetString(STR_NEXT_OK));
     SetLabel(2, ML_GetString(STR_NEXT_CANCEL_COPY));
     SetLabel(256, ML_GetString(STR_FREE));
-    // The shell's objects need no COM on this host.
     return 1;
 }
 
@@ -393,7 +386,6 @@ int INST_DesktopUpdate() {
 }
 
 void INST_Exit() {
-    // No COM to uninitialise on this host.
     ML_FreeAll();
     if (g_App.desktop) {
         g_App.desktop->Release();

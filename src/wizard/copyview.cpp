@@ -131,7 +131,7 @@ void c_INST_CopyView::iStartDisk() {
     if (mounted != BF_OK) {
         // The archive is there but cannot be read: asking for the disk would not say what is wrong.
         char archive[INST_PATH_SIZE];
-        iArchivePath(m_Disk, archive);
+        INST_DiskArchivePath(m_Disk, archive);
         char first[INST_PATH_SIZE];
         INST_FormatNumber(first, sizeof first, ML_GetTextOr(STR_DISK_DAMAGED, kDiskDamagedEnglish), m_Disk);
         char text[2 * INST_PATH_SIZE + 2];
@@ -152,7 +152,7 @@ void c_INST_CopyView::iStartDisk() {
     // manifest, with which the installation can be checked later by sha256sum.
     if (m_Disk == 1) {
         AddSetupFile(list, g_App.programPath, ML_GetString(STR_UNINSTALLER_FILE));
-        AddSetupFile(list, g_Installer.tempSetupArchive, "setup.cbf");
+        AddSetupFile(list, g_Installer.tempSetupArchive, INST_SETUP_ARCHIVE);
         if (m_Checking) AddSetupFile(list, INST_MANIFEST_NAME, INST_MANIFEST_NAME);
     }
 
@@ -182,14 +182,10 @@ bool c_INST_CopyView::iLoadManifest() {
     return true;
 }
 
-void c_INST_CopyView::iArchivePath(uint32_t disk, char* path) {
-    StrFormatN(path, INST_PATH_SIZE, "%s%s%02u.%s", g_App.sourceFolder, "disk", disk, "cbf");
-}
-
 int32_t c_INST_CopyView::iMount(uint32_t disk) {
     if (m_Mounted.count(disk)) return BF_OK;
     char archive[INST_PATH_SIZE];
-    iArchivePath(disk, archive);
+    INST_DiskArchivePath(disk, archive);
     const int32_t mounted = BF_AddArchive(archive, 0);
     if (mounted == BF_OK) m_Mounted.insert(disk);
     return mounted;
@@ -197,7 +193,7 @@ int32_t c_INST_CopyView::iMount(uint32_t disk) {
 
 KeyedList* c_INST_CopyView::iListDisk(uint32_t disk) {
     char folder[INST_PATH_SIZE];
-    StrFormatN(folder, sizeof folder, "%s%02u", "disk", disk);
+    INST_DiskFolder(disk, folder);
     KeyedList* list = nullptr;
     return BuildFileList(folder, &list, nullptr) ? list : nullptr;
 }

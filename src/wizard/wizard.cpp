@@ -61,15 +61,13 @@ void iInFolder(char* path, const char* folder, const char* name) {
     StrFormatN(path, INST_PATH_SIZE, "%s%s%s", folder, length && folder[length - 1] == '\\' ? "" : "\\", name);
 }
 
-// The message of a too long installation path for media whose texts lack it.
-
 // True when the installation folder cannot hold the files the setup itself names in it: no folder (the chooser
 // takes none whose path would be cut), or one that leaves no room for the game program, the uninstaller or the
 // setup archive.
 bool iPathTooLong(const char* folder) {
     const size_t length = strlen(folder);
     if (length == 0) return true;
-    for (const char* name : {ML_GetString(STR_GAME_PROGRAM), ML_GetString(STR_UNINSTALLER_FILE), "setup.cbf"})
+    for (const char* name : {ML_GetString(STR_GAME_PROGRAM), ML_GetString(STR_UNINSTALLER_FILE), INST_SETUP_ARCHIVE})
         if (length + 1 + strlen(name) >= size_t(INST_PATH_SIZE)) return true;
     return false;
 }
@@ -332,12 +330,7 @@ uint32_t iEndAfterAnswer(c_GUIB_Object*, GUIB_Param, uint32_t code, GUIB_Param, 
 
 void iPlay() {
     char folder[INST_PATH_SIZE];
-    StrFormatN(folder, sizeof folder, "%s", g_Installer.gameProgramPath);
-    char* slash = strrchr(folder, '\\');
-    if (slash)
-        slash[1] = 0;
-    else
-        folder[0] = 0;
+    PathFolder(folder, g_Installer.gameProgramPath);
     if (!INST_StartProgram(g_Installer.gameProgramPath, folder, false)) {
         if (c_GUIB_MessageBox* box = INST_ExplainStartFailure(s_Frame.background, ML_GetString(STR_GAME_PROGRAM))) {
             box->AddHandler(iEndAfterAnswer, 0);
@@ -496,12 +489,7 @@ void INST_StartWizard() {
     g_Wizard.componentMissing = ProbeNatLibrary() ? 0 : 1;
     g_Wizard.componentOption = 0;
 
-    int32_t versionLine = 0;
-    if (!ML_GetNumber(STR_VERSION_LINE, &versionLine)) {
-        plat::MessageBox("Cannot detect main version line (421)", "Internal error", plat::Buttons::Ok);
-        return;
-    }
-    StrFormatN(g_Installer.productKey, INST_PATH_SIZE, "%s", ProductKey(versionLine));
+    if (!INST_FixProductKey()) return;
 
     g_Wizard.extraProgramEnabled = strcmp(ML_GetString(STR_EXTRA_PROGRAM), "none") != 0 ? 1 : 0;
     g_Wizard.extraProgramOption = g_Wizard.extraProgramEnabled;

@@ -99,10 +99,4 @@ std::string Escape(const char* text, size_t length, bool doubleBackslashes, size
     return length > limit ? line + "..." : line;
 }
 
-std::string UpperCode(std::string code) {
-    for (char& c : code)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return code;
-}
-
 }  // namespace mltool
