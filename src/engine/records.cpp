@@ -173,7 +173,7 @@ int INST_WriteRecords(CopyFailure* failure) {
                         linkIn(name));
         }
 
-        if (g_Installer.language.id == 5) {
+        if (g_Installer.language.id == INST_LANGUAGE_US_TEEN) {
             const char* iconName = ML_GetString(STR_LINK3_ICON_NAME);
             const std::string icon = *iconName ? PlaceFile(steps, D, FileNamePart(iconName),
                                                            ML_GetString(STR_LINK3_ICON_FILE))

@@ -8,7 +8,7 @@ INST_WizardState g_Wizard = {};
 // Display names are single bytes of the Western code page: \xE7 is c cedilla, \xF1 n tilde.
 const INST_LanguageRow INST_Languages[INST_LANGUAGE_COUNT] = {
     {1, 0x315, "English mature", "ENG"},
-    {5, 0x316, "US teen", "AME"},
+    {INST_LANGUAGE_US_TEEN, 0x316, "US teen", "AME"},
     {2, 0x317, "Deutch", "GER"},
     {3, 0x318, "Italiano", "ITA"},
     {7, 0x315,

@@ -97,6 +97,8 @@ struct INST_LanguageRow {
     char code[4];             // names the language's files
 };
 constexpr int INST_LANGUAGE_COUNT = 8;
+// The language id of the US teen edition: it gets a third program-group link and the extra-link menu button.
+constexpr int32_t INST_LANGUAGE_US_TEEN = 5;
 // In the order in which codes are matched.
 extern const INST_LanguageRow INST_Languages[INST_LANGUAGE_COUNT];
 

@@ -123,6 +123,22 @@ struct GUIB_CreateInfo {
 
 constexpr int GUIB_SLOTS = 9;  // colour and font slots, indexed by visual state
 
+// The slots of an object's colours, fonts and icons. A widget draws with the slot of the state it is in; the fill
+// colours of the background, field and frame slots paint behind it, inside it and around it.
+enum : uint32_t {
+    GUIB_SLOT_NORMAL = 0,
+    GUIB_SLOT_BACKGROUND = 1,
+    GUIB_SLOT_FIELD = 2,
+    GUIB_SLOT_FRAME = 3,
+    GUIB_SLOT_HOVER = 4,  // under the pointer, or selected
+    GUIB_SLOT_DISABLED = 6,
+    GUIB_SLOT_PRESSED = 7,
+    GUIB_SLOT_SPARE = 8,  // a look no widget of the toolkit uses itself
+};
+
+// Frame style bit: the object draws a one-pixel frame in its frame colour inside its rectangle.
+constexpr uint32_t GUIB_FRAME = 0x80000000u;
+
 class c_GUIB_Object : public c_GUIB_BasicObject {
   public:
     explicit c_GUIB_Object(const GUIB_CreateInfo* info);

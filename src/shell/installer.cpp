@@ -29,10 +29,6 @@ constexpr char kInstallLocationValue[] = "InstallLocation";
 constexpr char kSmallFont[] = "tahoma08.fnt";
 constexpr char kLargeFont[] = "tahoma15.fnt";
 
-// Toolkit properties read or set here.
-constexpr uint32_t kPropLineHeight = 22;
-constexpr uint32_t kFrameStyle = 0x80000000u;
-
 // The desktop: a popup window with a border and a system menu.
 constexpr int32_t kWindowWidth = 640;
 constexpr int32_t kWindowHeight = 284;
@@ -310,7 +306,7 @@ int INST_Init(void* instance) {
     g_Installer.manager->SetProperty(GUIB_PROP_DEFAULT_FONT, font);
     font->Release();
     uint32_t lineHeight = 16;
-    g_Installer.manager->GetProperty(kPropLineHeight, &lineHeight);
+    g_Installer.manager->GetProperty(GUIB_PROP_BAR_SIZE, &lineHeight);
     g_Installer.rowHeight = static_cast<int32_t>(lineHeight) + 2;
     ModuleRegister(TAG_MAIN, "Main");
 
@@ -334,9 +330,9 @@ int INST_Init(void* instance) {
     iLanguageFile(languageFile, g_Installer.language.code, "txt");
     ML_LoadLanguage(languageFile, g_Installer.language.code);
     if (iSettingsRefused()) return iInitFailed();  // a language file may set them too
-    SetLabel(1, ML_GetString(STR_NEXT_OK));
-    SetLabel(2, ML_GetString(STR_NEXT_CANCEL_COPY));
-    SetLabel(256, ML_GetString(STR_FREE));
+    SetLabel(GUIB_LABEL_OK, ML_GetString(STR_NEXT_OK));
+    SetLabel(GUIB_LABEL_CANCEL, ML_GetString(STR_NEXT_CANCEL_COPY));
+    SetLabel(GUIB_LABEL_DRIVE_FREE, ML_GetString(STR_FREE));
     return 1;
 }
 
@@ -375,7 +371,7 @@ int INST_InitGUI() {
     c_GUIB_Font* font = new c_GUIB_Font(fontFile);
     if (font->GetGlyphCount() > 0) g_Installer.manager->SetProperty(GUIB_PROP_DEFAULT_FONT, font);
     font->Release();
-    g_Installer.manager->SetProperty(GUIB_PROP_FRAME_STYLE, kFrameStyle);
+    g_Installer.manager->SetProperty(GUIB_PROP_FRAME_STYLE, GUIB_FRAME);
 
     g_App.running = 1;
     return 1;

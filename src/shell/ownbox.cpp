@@ -70,9 +70,8 @@ plat::Answer iAnswer(plat::Buttons buttons, uint32_t mask) {
 // The box on `parent`, with Retry in the place of OK where the question is Retry or Cancel.
 c_GUIB_MessageBox* iMakeBox(c_GUIB_Object* parent, const char* text, const char* caption, plat::Buttons buttons) {
     c_GUIB_MessageBox* box = MessageBox(parent, caption, text, iFlags(buttons), nullptr);
-    constexpr int32_t kRetryLabel = 3;
     if (box && buttons == plat::Buttons::RetryCancel && box->GetButton(0))
-        box->GetButton(0)->SetText(GetLabel(kRetryLabel));
+        box->GetButton(0)->SetText(GetLabel(GUIB_LABEL_RETRY));
     return box;
 }
 

@@ -14,9 +14,9 @@
 // Text on the page area.
 constexpr uint32_t INST_PAGE_TEXT_COLOUR = 0xFFE7E3CEu;
 
-// The theme's line height (property 22); 16 without a manager.
+// The theme's line height; 16 without a manager.
 inline int32_t INST_LineHeight(const c_GUIB_Manager* manager) {
-    return int32_t(GUIB_ThemeNumber(manager, 22, 16));
+    return int32_t(GUIB_ThemeNumber(manager, GUIB_PROP_BAR_SIZE, 16));
 }
 
 // The creation record of a body without a surface of its own: only its children paint.
@@ -41,7 +41,7 @@ inline c_GUIB_Label* INST_AddHeading(c_GUIB_Object* body, int32_t stringId, GUIB
                          GUIB_Param(body)};
     auto* heading = new c_GUIB_Label(&info);
     heading->SetTextAlignment(GUIB_ALIGN_HCENTRE | GUIB_ALIGN_VCENTRE);
-    heading->SetTextColor(0, INST_PAGE_TEXT_COLOUR);
+    heading->SetTextColor(GUIB_SLOT_NORMAL, INST_PAGE_TEXT_COLOUR);
     heading->SetText(ML_GetString(stringId));
     return heading;
 }

@@ -38,9 +38,9 @@ bool IsLive(const c_INST_CopyView* view) {
 
 // The captions: wrapped text on a transparent ground.
 void StyleText(c_GUIB_Label* label, bool wrapped) {
-    label->SetTextColor(0, INST_PAGE_TEXT_COLOUR);
+    label->SetTextColor(GUIB_SLOT_NORMAL, INST_PAGE_TEXT_COLOUR);
     label->SetFrameStyle(0);
-    label->SetColor(1, 0);
+    label->SetColor(GUIB_SLOT_BACKGROUND, 0);
     if (wrapped) label->SetTextAlignment(GUIB_LABEL_WRAP);
 }
 

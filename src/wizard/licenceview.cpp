@@ -79,7 +79,7 @@ c_INST_LicenceView::c_INST_LicenceView(const GUIB_CreateInfo& info) : c_GUIB_Obj
     const int32_t areaTop = lineHeight - 1;
     char* text = ReadLicence();
     c_GUIB_Font* font = nullptr;
-    GetFont(0, &font);
+    GetFont(GUIB_SLOT_NORMAL, &font);
     auto measure = [&](int32_t textWidth) {
         const int32_t wrapped = font && text ? font->MeasureWrappedHeight(GUIB_TEXT_8BIT, text, textWidth) : 0;
         return std::min(wrapped, INST_LICENCE_MAX_ROWS - kTextTop * 2) + kTextTop * 2;
@@ -108,7 +108,7 @@ c_INST_LicenceView::c_INST_LicenceView(const GUIB_CreateInfo& info) : c_GUIB_Obj
     m_TextPanel = new LicenceTextPanel(&panel, m_ScrollBar);
 
     uint32_t paper = 0;
-    GetColor(2, &paper);
+    GetColor(GUIB_SLOT_FIELD, &paper);
     const int32_t bitmapHeight = std::max(textHeight, area);
     m_TextBitmap = new c_GUIB_Bitmap(panelWidth, bitmapHeight);
     m_TextBitmap->SetDrawColor(paper);
@@ -136,7 +136,7 @@ void c_INST_LicenceView::iScrollTo(int32_t row) {
     c_GUIB_Bitmap* visible = new c_GUIB_Bitmap(width, height);
     m_TextBitmap->CopyRect(visible, 0, 0, 0, row, width, height);
     uint32_t paper = 0;
-    GetColor(2, &paper);
+    GetColor(GUIB_SLOT_FIELD, &paper);
     const GUIB_PanelBackground background{paper, visible, kPanelPlacement};
     m_TextPanel->SetBackground(&background);
     visible->Release();

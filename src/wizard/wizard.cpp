@@ -129,7 +129,7 @@ bool iNotInstallMode() {
     return g_Installer.setupMode != INST_MODE_INSTALL;
 }
 bool iUsTeen() {
-    return g_Installer.language.id == 5;
+    return g_Installer.language.id == INST_LANGUAGE_US_TEEN;
 }
 
 bool iInstalledNotRemoving(int32_t phase) {
@@ -191,10 +191,10 @@ void iCreateMenu() {
         button->SetText(label);
         button->SetFrameStyle(0);
         for (uint32_t colourSlot : {0u, 4u, 6u, 7u}) button->SetColor(colourSlot, 0);
-        button->SetTextColor(0, kMenuNormal);
-        button->SetTextColor(4, kMenuHover);
-        button->SetTextColor(6, kMenuDisabled);
-        button->SetTextColor(7, kMenuPressed);
+        button->SetTextColor(GUIB_SLOT_NORMAL, kMenuNormal);
+        button->SetTextColor(GUIB_SLOT_HOVER, kMenuHover);
+        button->SetTextColor(GUIB_SLOT_DISABLED, kMenuDisabled);
+        button->SetTextColor(GUIB_SLOT_PRESSED, kMenuPressed);
         if (large)
             for (uint32_t fontSlot : {0u, 4u, 6u}) button->SetFont(large, fontSlot);
         s_Frame.menu[slot] = button;
@@ -510,7 +510,7 @@ void INST_StartWizard() {
     GUIB_CreateInfo info = iRecord(0, 0, kWindowWidth, kWindowHeight, desktop);
     s_Frame.background = new c_GUIB_Panel(&info);
     uint32_t ownColour = 0;
-    s_Frame.background->GetColor(1, &ownColour);
+    s_Frame.background->GetColor(GUIB_SLOT_BACKGROUND, &ownColour);
     iSetPicture(s_Frame.background, ownColour, STR_PICTURE_BACKGROUND, kStretched);
 
     const int32_t columnWidth = kButtonWidth + 2 * kMargin;
@@ -526,7 +526,7 @@ void INST_StartWizard() {
     info = iRecord(headerX, 260 - L + 12, 292, L, desktop);
     s_Frame.status = new c_GUIB_Label(&info);
     s_Frame.status->SetTextAlignment(kTextCentred);
-    s_Frame.status->SetTextColor(0, INST_PAGE_TEXT_COLOUR);
+    s_Frame.status->SetTextColor(GUIB_SLOT_NORMAL, INST_PAGE_TEXT_COLOUR);
 
     const int32_t pageHeight = 260 - L - 84;
     s_Frame.pageArea = GUIB_Rect{headerX, 97, headerX + 292, 97 + pageHeight};
@@ -554,7 +554,7 @@ void INST_SetMenuPhase(int32_t phase) {
         if (!button) continue;
         button->Enable(kMenu[slot].enabled(phase));
         const bool running = kMenu[slot].runningPhase != 0 && kMenu[slot].runningPhase == phase;
-        button->SetTextColor(6, running ? kMenuRunning : kMenuDisabled);
+        button->SetTextColor(GUIB_SLOT_DISABLED, running ? kMenuRunning : kMenuDisabled);
     }
 }
 

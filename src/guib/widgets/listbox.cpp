@@ -453,16 +453,16 @@ void c_GUIB_ListBox::Paint() {
             if (align & GUIB_ALIGN_BOTTOM) top = y + H - textHeight - 1;
 
             if (item->flags & kSelected) {
-                surface->SetDrawColor(m_FillColors[4]);
+                surface->SetDrawColor(m_FillColors[GUIB_SLOT_HOVER]);
                 surface->FillRect(1, y + 1, w - margin - 1, y + H);
             } else {
-                surface->SetDrawColor(m_FillColors[2]);
+                surface->SetDrawColor(m_FillColors[GUIB_SLOT_FIELD]);
                 surface->FillRect(1, y, w - margin - 1, y + H);
             }
             // Right-aligned text ends one pixel past the rows' right edge; its box takes that pixel so the text
             // is not cut short to an ellipsis.
             const int32_t right = (align & GUIB_ALIGN_RIGHT) ? w - margin : w - margin - 1;
-            m_Font->iOutTextRect(surface, m_TextColors[4], GUIB_TEXT_WIDE, item->Text(),
+            m_Font->iOutTextRect(surface, m_TextColors[GUIB_SLOT_HOVER], GUIB_TEXT_WIDE, item->Text(),
                                  GUIB_Rect{x + 2, top, right, top + H});
             if (i == m_Current) {
                 currentDrawn = true;
@@ -474,17 +474,17 @@ void c_GUIB_ListBox::Paint() {
             y += H > 0 ? H : 1;
         }
         if (currentDrawn) {
-            surface->SetDrawColor(m_FillColors[3]);
+            surface->SetDrawColor(m_FillColors[GUIB_SLOT_FRAME]);
             surface->DrawLine(1, currentTop, w - margin - 2, currentTop);
             surface->DrawLine(1, currentTop + currentHeight, w - margin - 2, currentTop + currentHeight);
         }
         // Below the rows; the current row's lower line stays when it is the last row shown.
-        surface->SetDrawColor(m_FillColors[2]);
+        surface->SetDrawColor(m_FillColors[GUIB_SLOT_FIELD]);
         surface->FillRect(0, lastDrawn == m_Current && currentDrawn ? y + 1 : y, w - margin - 1, h);
     }
 
-    if (m_FrameStyle & 0x80000000u) {
-        surface->SetDrawColor(m_FillColors[3]);
+    if (m_FrameStyle & GUIB_FRAME) {
+        surface->SetDrawColor(m_FillColors[GUIB_SLOT_FRAME]);
         surface->DrawLine(0, 0, w, 0);
         surface->DrawLine(0, 0, 0, h);
         surface->DrawLine(w - 1, 0, w - 1, h);

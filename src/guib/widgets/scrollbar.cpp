@@ -299,15 +299,16 @@ void c_GUIB_ScrollBar::Paint() {
     c_GUIB_Bitmap* surface = m_Surface;
     if (!surface) return;
     const int32_t w = m_Local.right, h = m_Local.bottom;
-    uint32_t track = m_FillColors[6], thumb = m_FillColors[6];
+    uint32_t track = m_FillColors[GUIB_SLOT_DISABLED], thumb = m_FillColors[GUIB_SLOT_DISABLED];
     if (!(m_Flags & GUIB_OF_DISABLED)) {
-        track = m_FillColors[2];
+        track = m_FillColors[GUIB_SLOT_FIELD];
         if (m_Dragging)
-            thumb = m_FillColors[7];
+            thumb = m_FillColors[GUIB_SLOT_PRESSED];
         else if (m_ThumbHovered)
-            thumb = m_FillColors[4];
+            thumb = m_FillColors[GUIB_SLOT_HOVER];
         else
-            thumb = m_FillColors[0] | 0xFF000000u;  // the resting thumb is opaque even on a translucent theme
+            thumb = m_FillColors[GUIB_SLOT_NORMAL] |
+                    0xFF000000u;  // the resting thumb is opaque even on a translucent theme
     }
     const int32_t start = m_TrackStart + m_ThumbOffset;
     const GUIB_Rect thumbRect = (m_Orientation & GUIB_SB_HORIZONTAL) ? GUIB_Rect{start, 0, start + m_ThumbLength, h}
@@ -315,8 +316,8 @@ void c_GUIB_ScrollBar::Paint() {
 
     surface->SetDrawColor(track);
     surface->FillRect(0, 0, w, h);
-    surface->SetDrawColor(m_FillColors[3]);
+    surface->SetDrawColor(m_FillColors[GUIB_SLOT_FRAME]);
     if (m_ThumbLength != 0) surface->FrameRectFilled(thumbRect, thumb);
-    if (m_FrameStyle & 0x80000000u) surface->FrameRect(m_Local);
+    if (m_FrameStyle & GUIB_FRAME) surface->FrameRect(m_Local);
     Invalidate(nullptr);
 }
