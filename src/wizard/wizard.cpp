@@ -1,5 +1,5 @@
-// The wizard's frame, its menu and its one event handler. Navigation is data too: what Next and Previous do on
-// each page and what each menu button does are tables read by INST_WizardEvent.
+// The wizard's frame, its menu and its one event handler. Navigation is data too: what each menu button does is a
+// table here, what Next and Previous do is in each page's row (pages.cpp); INST_WizardEvent reads both.
 #include "wizard/wizard.h"
 
 #include <cstdio>
@@ -199,124 +199,6 @@ void iCreateMenu() {
             for (uint32_t fontSlot : {0u, 4u, 6u}) button->SetFont(large, fontSlot);
         s_Frame.menu[slot] = button;
     }
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Next and Previous
-
-void iShow(int32_t page) {
-    INST_ShowPage(page);
-}
-int32_t iAfterShortcuts() {
-    if (g_Wizard.extraProgramEnabled) return INST_PAGE_EXTRA_PROGRAM;
-    return g_Wizard.componentMissing ? INST_PAGE_COMPONENT : INST_PAGE_READY;
-}
-int32_t iAfterExtraProgram() {
-    return g_Wizard.componentMissing ? INST_PAGE_COMPONENT : INST_PAGE_READY;
-}
-int32_t iBeforeComponent() {
-    return g_Wizard.extraProgramEnabled ? INST_PAGE_EXTRA_PROGRAM : INST_PAGE_SHORTCUTS;
-}
-int32_t iBeforeReady() {
-    return g_Wizard.componentMissing ? INST_PAGE_COMPONENT : iBeforeComponent();
-}
-
-// Cancel while copying: the view stops its worker after the current block, removes what this installation made
-// and reports the cancel, which shows the cancelled page.
-void iCancelCopying() {
-    if (auto* view = static_cast<c_INST_CopyView*>(g_Wizard.pages[INST_PAGE_COPYING])) {
-        view->Cancel();
-        return;
-    }
-    g_CopyAbort.store(1);
-    INST_UndoInstallation();
-    iShow(INST_PAGE_CANCELLED);
-}
-
-// The extra programs run one after the other with the window disabled, which comes back on top afterwards.
-// Meanwhile the desktop keeps being updated: it repaints what is uncovered and drops the input of the disabled
-// window, so nothing clicked meanwhile is acted on later.
-void iRunExtraPrograms() {
-    if (!g_Wizard.extraProgramOption && !g_Wizard.componentOption) return;
-    auto window = [] { return g_App.desktop ? g_App.desktop->GetWindowHandle() : nullptr; };
-    if (plat::Window* shown = window()) plat::WindowEnable(shown, false);
-    const auto keepServed = [] {
-        if (g_App.desktop) g_App.desktop->Update();
-    };
-    const char* needsWine = nullptr;
-    if (g_Wizard.extraProgramOption && !RunFromArchive(ML_GetString(STR_EXTRA_PROGRAM), nullptr, keepServed) &&
-        plat::LastRunFailure() == plat::RunFailure::NeedsWine)
-        needsWine = ML_GetString(STR_EXTRA_PROGRAM);
-    if (g_Wizard.componentOption &&
-        !RunFromArchive(ML_GetString(STR_COMPONENT_PROGRAM), ML_GetString(STR_COMPONENT_FOLDER), keepServed) &&
-        plat::LastRunFailure() == plat::RunFailure::NeedsWine && !needsWine)
-        needsWine = ML_GetString(STR_COMPONENT_PROGRAM);
-    // The window may have been closed meanwhile (a termination request): it is looked up again.
-    if (plat::Window* shown = window()) {
-        plat::WindowEnable(shown, true);
-        plat::WindowRaise(shown);
-    }
-    if (needsWine) INST_ExplainStartFailure(s_Frame.background, needsWine);
-}
-
-void iFinish() {
-    iRunExtraPrograms();
-    g_Installer.installed = 1;
-    INST_SetMenuPhase(INST_PHASE_IDLE);
-    iShow(INST_PAGE_START_INSTALLED);
-}
-
-void iAfterCancelled() {
-    iShow(INST_PAGE_START);
-    INST_SetMenuPhase(INST_PHASE_IDLE);
-}
-
-void iConfirmRemoval() {
-    if (g_Wizard.uninstallConfirm == 1) {
-        INST_RemoveJournaled(0, 0);
-        iShow(INST_PAGE_REMOVED);
-    } else {
-        INST_SetMenuPhase(INST_PHASE_REMOVED);
-        iShow(INST_PAGE_START_MAINTENANCE);
-    }
-}
-
-using Action = void (*)();
-// What Next does, by page; null: nothing.
-constexpr Action kNext[INST_PAGE_SLOTS] = {
-    /* 0 */ nullptr,
-    /* 1 */ [] { iShow(INST_PAGE_LICENCE); },
-    /* 2: accepts the licence */ [] { iShow(INST_PAGE_DESTINATION); },
-    /* 3 */ [] { INST_CheckSpace(); },
-    /* 4 */ [] { iShow(iAfterShortcuts()); },
-    /* 5 */ nullptr,
-    /* 6 */ [] { iShow(iAfterExtraProgram()); },
-    /* 7 */ [] { iShow(INST_PAGE_READY); },
-    /* 8: copying starts */ [] { iShow(INST_PAGE_COPYING); },
-    /* 9 */ iCancelCopying,
-    /* 10 */ iFinish,
-    /* 11 */ nullptr,
-    /* 12 */ iAfterCancelled,
-    /* 13 */ nullptr,
-    /* 14 */ nullptr,
-    /* 15 */ iConfirmRemoval,
-};
-// What Previous does, by page.
-constexpr Action kPrevious[INST_PAGE_SLOTS] = {
-    /* 0 */ nullptr,
-    /* 1 */ nullptr,
-    /* 2 */ [] { iShow(INST_PAGE_WELCOME); },
-    /* 3 */ [] { iShow(INST_PAGE_LICENCE); },
-    /* 4 */ [] { iShow(INST_PAGE_DESTINATION); },
-    /* 5 */ nullptr,
-    /* 6 */ [] { iShow(INST_PAGE_SHORTCUTS); },
-    /* 7 */ [] { iShow(iBeforeComponent()); },
-    /* 8 */ [] { iShow(iBeforeReady()); },
-};
-
-void iRunPageAction(const Action* table) {
-    const int32_t page = g_Wizard.currentPage;
-    if (page >= 0 && page < INST_PAGE_SLOTS && table[page]) table[page]();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -569,8 +451,8 @@ uint32_t INST_WizardEvent(c_GUIB_Object* source, GUIB_Param, uint32_t code, GUIB
             const int32_t page = g_Wizard.currentPage;
             for (int32_t slot : kMenuOrder)
                 if (s_Frame.menu[slot] && source == s_Frame.menu[slot]) kMenu[slot].action();
-            if (source == s_Frame.next) iRunPageAction(kNext);
-            if (source == s_Frame.previous) iRunPageAction(kPrevious);
+            if (source == s_Frame.next) INST_PageNext();
+            if (source == s_Frame.previous) INST_PagePrevious();
             // Next sits where the new page has its own Next (or the copy page its Cancel): a double-click turns
             // one page only.
             if (g_Wizard.currentPage != page && g_App.desktop) g_App.desktop->DropDoubleClick();
@@ -613,7 +495,6 @@ int INST_CheckSpace() {
         MessageBox(g_App.desktop, "", text, GUIB_MB_OK, nullptr);
         return 0;
     }
-    INST_ShowPage(INST_PAGE_SHORTCUTS);
     iInFolder(g_Installer.gameProgramPath, g_Wizard.destinationFolder, ML_GetString(STR_GAME_PROGRAM));
     iInFolder(g_Installer.installFolder, g_Wizard.destinationFolder, "");
     return 1;
