@@ -274,7 +274,7 @@ int INST_Init(void* instance) {
 
     char archiveMask[16];
     StrFormatN(archiveMask, sizeof archiveMask, "*.%s", "cbf");
-    const BF_InitParams files{archiveMask, g_App.sourceFolder, nullptr, 1, 0, 0, 0};
+    const BF_InitParams files{.ArchiveMask = archiveMask, .Folder1 = g_App.sourceFolder, .SearchCurrentDir = 1};
     if (!BF_Init(&files)) {
         SysExit();
         return 0;
@@ -338,7 +338,7 @@ int INST_Init(void* instance) {
 
 int INST_InitGUI() {
     if (!g_Installer.manager) return 0;
-    const GUIB_CreateInfo info{0, 0, kWindowWidth, kWindowHeight, 0, 0, nullptr, g_Installer.manager, nullptr, 0};
+    const GUIB_CreateInfo info{.width = kWindowWidth, .height = kWindowHeight, .manager = g_Installer.manager};
     g_App.desktop = new c_GUIB_MasterWindow(&info);
     GUIB_WindowParams window{kWindowStyle, 0, ML_GetString(STR_WINDOW_TITLE), nullptr};
     if (g_App.desktop->SetOutput(1, &window) != 0) {

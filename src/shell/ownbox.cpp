@@ -87,7 +87,7 @@ bool APP_OwnMessageBox(const char* text, const char* caption, plat::Buttons butt
     }
 
     // Laid out once in a large window without output, to learn the box's size; then shown in a window that size.
-    GUIB_CreateInfo layout{0, 0, kLayoutWidth, kLayoutHeight, 0, 0, nullptr, manager, nullptr, 0};
+    GUIB_CreateInfo layout{.width = kLayoutWidth, .height = kLayoutHeight, .manager = manager};
     auto* measure = new c_GUIB_MasterWindow(&layout);
     c_GUIB_MessageBox* probe = iMakeBox(measure, text, caption, buttons);
     const int32_t width = probe ? std::max(probe->GetWidth(), 1) : 0;
@@ -96,7 +96,7 @@ bool APP_OwnMessageBox(const char* text, const char* caption, plat::Buttons butt
 
     bool shown = false;
     if (width > 0) {
-        GUIB_CreateInfo info{0, 0, width, height, 0, 0, nullptr, manager, nullptr, 0};
+        GUIB_CreateInfo info{.width = width, .height = height, .manager = manager};
         auto* desktop = new c_GUIB_MasterWindow(&info);
         const GUIB_WindowParams window{kWindowStyle, 0, caption, nullptr};
         if (desktop->SetOutput(1, &window) == 0) {

@@ -59,31 +59,28 @@ c_INST_CopyView::c_INST_CopyView(const GUIB_CreateInfo* info) : c_GUIB_Panel(inf
     const int32_t width = m_Local.right, height = m_Local.bottom;
     const int32_t lineHeight = INST_LineHeight(m_Manager);
     const int32_t margin = width / 10, inner = width - 2 * margin;
-    auto record = [&](int32_t y, int32_t h) {
-        return GUIB_CreateInfo{margin, y, inner, h, 0, 0, this, m_Manager, nullptr, 0};
-    };
 
-    GUIB_CreateInfo child = record(0, 2 * lineHeight);
+    GUIB_CreateInfo child = INST_ChildRecord(this, margin, 0, inner, 2 * lineHeight);
     auto* caption = new c_GUIB_Label(&child);
     StyleText(caption, true);
     caption->SetText(ML_GetString(STR_COPY_FILE_CAPTION));
 
     // Five rows centred in the page: file name, file bar, a free row, caption, total bar.
     int32_t y = std::max(height - 5 * lineHeight, 0) / 2;
-    child = record(y, lineHeight);
+    child = INST_ChildRecord(this, margin, y, inner, lineHeight);
     m_FileLabel = new c_GUIB_Label(&child);
     StyleText(m_FileLabel, false);
     y += lineHeight;
-    child = record(y, lineHeight);
+    child = INST_ChildRecord(this, margin, y, inner, lineHeight);
     m_FileBar = new c_GUIB_ProgressBar(&child);
     m_FileBar->SetValue(0);
     y += 2 * lineHeight;
-    child = record(y, lineHeight);
+    child = INST_ChildRecord(this, margin, y, inner, lineHeight);
     caption = new c_GUIB_Label(&child);
     StyleText(caption, true);
     caption->SetText(ML_GetString(STR_COPY_TOTAL_CAPTION));
     y += lineHeight;
-    child = record(y, lineHeight);
+    child = INST_ChildRecord(this, margin, y, inner, lineHeight);
     m_TotalBar = new c_GUIB_ProgressBar(&child);
     m_TotalBar->SetValue(0);
 

@@ -51,7 +51,7 @@ int GetLanguageDialog(int32_t count, const int32_t* candidates) {
     const int32_t width = 2 * (kButtonWidth + 2 * row), height = (count + 5) * line;
     int32_t ok = 0, quit = 0;
 
-    GUIB_CreateInfo info{0, 0, width, height, 0, 0, nullptr, manager, nullptr, 0};
+    GUIB_CreateInfo info{.width = width, .height = height, .manager = manager};
     auto* desktop = new c_GUIB_MasterWindow(&info);
     const GUIB_WindowParams window{
         kWindowStyle, 0, g_Installer.setupMode == INST_MODE_MAINTENANCE ? "Quorv-Uninstaller" : "Quorv-Installer",
@@ -64,7 +64,14 @@ int GetLanguageDialog(int32_t count, const int32_t* candidates) {
 
     // Every element reports to the dialog; the list and Ok raise the OK flag, Quit the quit flag.
     const auto place = [&](c_GUIB_Object* parent, int32_t x, int32_t y, int32_t w, int32_t h, int32_t* flag) {
-        return GUIB_CreateInfo{x, y, w, h, 0, 0, parent, manager, iDialogEvent, reinterpret_cast<GUIB_Param>(flag)};
+        return GUIB_CreateInfo{.x = x,
+                               .y = y,
+                               .width = w,
+                               .height = h,
+                               .parent = parent,
+                               .manager = manager,
+                               .handler = iDialogEvent,
+                               .user = reinterpret_cast<GUIB_Param>(flag)};
     };
     info = place(desktop, 0, 0, width, height, nullptr);
     auto* panel = new c_GUIB_Panel(&info);

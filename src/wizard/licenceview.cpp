@@ -90,8 +90,14 @@ c_INST_LicenceView::c_INST_LicenceView(const GUIB_CreateInfo& info) : c_GUIB_Obj
         // The bar takes a column at the right; the text is laid out again for the narrower panel, keeping the
         // same room above and below it, so that the last line shows whole at the end of the range.
         textHeight = measure(width - lineHeight - kTextLeft - kTextRight);
-        const GUIB_CreateInfo bar{width - lineHeight, areaTop, lineHeight,      area, 0, 0, this,
-                                  m_Manager,          iEvent,  GUIB_Param(this)};
+        const GUIB_CreateInfo bar{.x = width - lineHeight,
+                                  .y = areaTop,
+                                  .width = lineHeight,
+                                  .height = area,
+                                  .parent = this,
+                                  .manager = m_Manager,
+                                  .handler = iEvent,
+                                  .user = GUIB_Param(this)};
         m_ScrollBar = new c_GUIB_ScrollBar(&bar);
         ScrollParams params{};
         m_ScrollBar->GetParams(&params);
@@ -104,7 +110,13 @@ c_INST_LicenceView::c_INST_LicenceView(const GUIB_CreateInfo& info) : c_GUIB_Obj
         panelWidth = width - lineHeight;
     }
 
-    const GUIB_CreateInfo panel{0, areaTop, panelWidth, area, 0, 0, this, m_Manager, iEvent, GUIB_Param(this)};
+    const GUIB_CreateInfo panel{.y = areaTop,
+                                .width = panelWidth,
+                                .height = area,
+                                .parent = this,
+                                .manager = m_Manager,
+                                .handler = iEvent,
+                                .user = GUIB_Param(this)};
     m_TextPanel = new LicenceTextPanel(&panel, m_ScrollBar);
 
     uint32_t paper = 0;

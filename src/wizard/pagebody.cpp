@@ -112,8 +112,14 @@ c_INST_PageBody::c_INST_PageBody(const GUIB_CreateInfo* info, const INST_PageIte
     for (uint32_t k = 0; k < count; ++k) {
         const INST_PageItem& item = items[k];
         const INST_ItemPlace& place = places[k];
-        GUIB_CreateInfo child{place.x, place.y, place.width, place.height, 0,
-                              0,       this,    m_Manager,   iChildEvent,  GUIB_Param(this)};
+        GUIB_CreateInfo child{.x = place.x,
+                              .y = place.y,
+                              .width = place.width,
+                              .height = place.height,
+                              .parent = this,
+                              .manager = m_Manager,
+                              .handler = iChildEvent,
+                              .user = GUIB_Param(this)};
         switch (item.kind) {
             case INST_ITEM_TEXT:
             case INST_ITEM_LARGE_TEXT: {

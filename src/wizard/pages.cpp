@@ -429,8 +429,13 @@ void INST_ShowPage(int32_t page) {
     }
     if (!frame.background) return;
     const GUIB_Rect& area = row.area == Area::Wide ? frame.wideArea : frame.pageArea;
-    const GUIB_CreateInfo info{area.left, area.top,         area.right - area.left,         area.bottom - area.top, 0,
-                               0,         frame.background, frame.background->GetManager(), INST_WizardEvent,       0};
+    const GUIB_CreateInfo info{.x = area.left,
+                               .y = area.top,
+                               .width = area.right - area.left,
+                               .height = area.bottom - area.top,
+                               .parent = frame.background,
+                               .manager = frame.background->GetManager(),
+                               .handler = INST_WizardEvent};
     body = iBuildBody(row, variant, &info);
 }
 

@@ -93,10 +93,6 @@ c_GUIB_Font* iMenuFont() {
     return g_Installer.largeFont && g_Installer.largeFont->GetGlyphCount() > 0 ? g_Installer.largeFont : nullptr;
 }
 
-GUIB_CreateInfo iRecord(int32_t x, int32_t y, int32_t width, int32_t height, c_GUIB_Object* parent) {
-    return GUIB_CreateInfo{x, y, width, height, 0, 0, parent, g_Installer.manager, INST_WizardEvent, 0};
-}
-
 // ---------------------------------------------------------------------------------------------------------------
 // Menu
 
@@ -186,7 +182,7 @@ void iCreateMenu() {
             width = box.right - box.left;
         }
         const int32_t y = slot == INST_MENU_QUIT ? kWindowHeight - 2 * h : 4 * h + k++ * (h + h / 6);
-        GUIB_CreateInfo info = iRecord(35, y, width, h, s_Frame.background);
+        GUIB_CreateInfo info = INST_ChildRecord(s_Frame.background, 35, y, width, h, INST_WizardEvent);
         auto* button = new c_GUIB_Button(&info);
         button->SetText(label);
         button->SetFrameStyle(0);
@@ -389,7 +385,7 @@ void INST_StartWizard() {
     const int32_t L = INST_LineHeight(g_Installer.manager);
     const int32_t R = g_Installer.rowHeight;
 
-    GUIB_CreateInfo info = iRecord(0, 0, kWindowWidth, kWindowHeight, desktop);
+    GUIB_CreateInfo info = INST_ChildRecord(desktop, 0, 0, kWindowWidth, kWindowHeight, INST_WizardEvent);
     s_Frame.background = new c_GUIB_Panel(&info);
     uint32_t ownColour = 0;
     s_Frame.background->GetColor(GUIB_SLOT_BACKGROUND, &ownColour);
@@ -397,15 +393,15 @@ void INST_StartWizard() {
 
     const int32_t columnWidth = kButtonWidth + 2 * kMargin;
     const int32_t columnX = kWindowWidth - columnWidth - 12;
-    info = iRecord(columnX, 12, columnWidth, kWindowHeight - 24, desktop);
+    info = INST_ChildRecord(desktop, columnX, 12, columnWidth, kWindowHeight - 24, INST_WizardEvent);
     s_Frame.column = new c_GUIB_Panel(&info);
 
     const int32_t headerX = columnX - 291;
-    info = iRecord(headerX, 12, 292, 86, desktop);
+    info = INST_ChildRecord(desktop, headerX, 12, 292, 86, INST_WizardEvent);
     s_Frame.header = new c_GUIB_Panel(&info);
     iSetPicture(s_Frame.header, 0xFF000000, STR_PICTURE_BACKGROUND, kTopLeft);
 
-    info = iRecord(headerX, 260 - L + 12, 292, L, desktop);
+    info = INST_ChildRecord(desktop, headerX, 260 - L + 12, 292, L, INST_WizardEvent);
     s_Frame.status = new c_GUIB_Label(&info);
     s_Frame.status->SetTextAlignment(kTextCentred);
     s_Frame.status->SetTextColor(GUIB_SLOT_NORMAL, INST_PAGE_TEXT_COLOUR);
@@ -415,10 +411,10 @@ void INST_StartWizard() {
     s_Frame.wideArea = GUIB_Rect{headerX, 12, headerX + 292, 12 + 86 + pageHeight - 1};
 
     const int32_t nextY = 260 - R - kMargin - 1;
-    info = iRecord(kMargin + 1, nextY, kButtonWidth, R, s_Frame.column);
+    info = INST_ChildRecord(s_Frame.column, kMargin + 1, nextY, kButtonWidth, R, INST_WizardEvent);
     s_Frame.next = new c_GUIB_Button(&info);
     s_Frame.next->SetText("Next");
-    info = iRecord(kMargin + 1, nextY - (1 + R + kMargin), kButtonWidth, R, s_Frame.column);
+    info = INST_ChildRecord(s_Frame.column, kMargin + 1, nextY - (1 + R + kMargin), kButtonWidth, R, INST_WizardEvent);
     s_Frame.previous = new c_GUIB_Button(&info);
     s_Frame.previous->SetText("Previous");
 

@@ -163,8 +163,9 @@ class Session {
     explicit Session(const std::string& folder) : folder_(folder) {
         SysInitParams sys{12, "inst.log", nullptr};
         SysInit(&sys);
-        BF_InitParams params{
-            "*.cbf", folder_.empty() ? nullptr : folder_.c_str(), nullptr, folder_.empty() ? 1 : 0, 0, 0, 0};
+        BF_InitParams params{.ArchiveMask = "*.cbf",
+                             .Folder1 = folder_.empty() ? nullptr : folder_.c_str(),
+                             .SearchCurrentDir = folder_.empty() ? 1 : 0};
         started_ = BF_Init(&params) != 0;
         plat::SetMessageBoxAnswerer(Answerer);
     }

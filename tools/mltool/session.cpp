@@ -35,7 +35,7 @@ plat::Answer ToolAnswerer(const char* text, const char* caption, plat::Buttons b
 bool StartFiles(const char* folder1, int searchCurrentDir) {
     SysInitParams sys{12, "inst.log", nullptr};
     SysInit(&sys);
-    BF_InitParams params{"*.cbf", folder1, nullptr, searchCurrentDir, 0, 0, 0};
+    BF_InitParams params{.ArchiveMask = "*.cbf", .Folder1 = folder1, .SearchCurrentDir = searchCurrentDir};
     if (!BF_Init(&params)) {
         fprintf(stderr, "mltool: the file layer cannot start%s%s\n", folder1 ? " over " : "", folder1 ? folder1 : "");
         SysExit();

@@ -104,7 +104,12 @@ bool Shown(const plat::FindData& entry, uint32_t filter) {
 c_GUIB_DirBrowser::c_GUIB_DirBrowser(const GUIB_CreateInfo* info) : c_GUIB_DirBrowser(WithoutSurface(info)) {}
 
 c_GUIB_DirBrowser::c_GUIB_DirBrowser(const GUIB_CreateInfo& info) : c_GUIB_Object(&info) {
-    GUIB_CreateInfo tree{0, 0, m_Local.right, m_Local.bottom, 0, 0, this, m_Manager, iTreeEvent, GUIB_Param(this)};
+    GUIB_CreateInfo tree{.width = m_Local.right,
+                         .height = m_Local.bottom,
+                         .parent = this,
+                         .manager = m_Manager,
+                         .handler = iTreeEvent,
+                         .user = GUIB_Param(this)};
     m_Tree = new c_GUIB_TreeView(&tree);
     m_Tree->AddRef();
     m_Tree->NewRoot(1024, 8, 0, this);

@@ -63,7 +63,11 @@ c_GUIB_ListBox::c_GUIB_ListBox(const GUIB_CreateInfo* info) : c_GUIB_Object(info
 
     const uint32_t size = GUIB_ThemeNumber(m_Manager, GUIB_PROP_BAR_SIZE, 16);
     const int32_t barWidth = size > 0x7FFFu ? 0x7FFF : int32_t(size);
-    GUIB_CreateInfo bar{m_Local.right - barWidth, 0, barWidth, m_Local.bottom, 0, 0, this, m_Manager, nullptr, 0};
+    GUIB_CreateInfo bar{.x = m_Local.right - barWidth,
+                        .width = barWidth,
+                        .height = m_Local.bottom,
+                        .parent = this,
+                        .manager = m_Manager};
     m_ScrollBar = new c_GUIB_ScrollBar(&bar);
     m_ScrollBar->AddRef();
     const ScrollParams params{0.0f, 0.0f, 0.0f, 0.0f, 1.0f, GUIB_SB_VERTICAL};

@@ -136,7 +136,14 @@ void c_GUIB_ScrollBarBase::iLayoutArrows() {
         const int32_t w = r.right - r.left, h = r.bottom - r.top;
         c_GUIB_Button*& arrow = m_Arrows[i];
         if (!arrow) {
-            GUIB_CreateInfo info{r.left, r.top, w, h, 0, 0, this, m_Manager, iArrowEvent, GUIB_Param(this)};
+            GUIB_CreateInfo info{.x = r.left,
+                                 .y = r.top,
+                                 .width = w,
+                                 .height = h,
+                                 .parent = this,
+                                 .manager = m_Manager,
+                                 .handler = iArrowEvent,
+                                 .user = GUIB_Param(this)};
             arrow = new c_GUIB_Button(&info);
             arrow->AddRef();
             continue;

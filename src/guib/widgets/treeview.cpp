@@ -573,7 +573,14 @@ void c_GUIB_TreeView::iPlaceBar(int which, bool show, float max, float page, flo
     const int32_t pw = std::max(place.right - place.left, 0), ph = std::max(place.bottom - place.top, 0);
     ScrollParams params{0.0f, max, 0.0f, page, step, which == kVertical ? GUIB_SB_VERTICAL : GUIB_SB_HORIZONTAL};
     if (!bar) {
-        GUIB_CreateInfo info{place.left, place.top, pw, ph, 0, 0, this, m_Manager, iBarEvent, GUIB_Param(this)};
+        GUIB_CreateInfo info{.x = place.left,
+                             .y = place.top,
+                             .width = pw,
+                             .height = ph,
+                             .parent = this,
+                             .manager = m_Manager,
+                             .handler = iBarEvent,
+                             .user = GUIB_Param(this)};
         bar = new c_GUIB_ScrollBar(&info);
         bar->AddRef();
         bar->SetFrameStyle(bar->GetFrameStyle() | GUIB_FRAME);
