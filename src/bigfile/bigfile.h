@@ -41,15 +41,15 @@ enum : uint32_t {
     BF_METHOD_SCRAMBLED = 2,
 };
 
-// Start-up record of BF_Init.
+// Start-up record of BF_Init, written with designated initializers; what a record leaves out is zero.
 struct BF_InitParams {
-    const char* ArchiveMask;   // "*.cbf"; not consulted
-    const char* Folder1;       // primary folder (the program's), or null
-    const char* Folder2;       // secondary folder, consulted by listings only, or null
-    int32_t SearchCurrentDir;  // nonzero: plain files are also looked up under the name itself
-    int32_t FoldersFirst;      // nonzero: plain files are tried before archive members
-    int32_t AllowDuplicates;   // nonzero: listings keep repeated names
-    uint32_t RequiredVersion;  // 0: any archive version; otherwise the 4-byte version tag archives must carry
+    const char* ArchiveMask = nullptr;  // "*.cbf"; not consulted
+    const char* Folder1 = nullptr;      // primary folder (the program's), or null
+    const char* Folder2 = nullptr;      // secondary folder, consulted by listings only, or null
+    int32_t SearchCurrentDir = 0;       // nonzero: plain files are also looked up under the name itself
+    int32_t FoldersFirst = 0;           // nonzero: plain files are tried before archive members
+    int32_t AllowDuplicates = 0;        // nonzero: listings keep repeated names
+    uint32_t RequiredVersion = 0;       // 0: any archive version; otherwise the 4-byte version tag archives must carry
 };
 
 // One archive member in the directory. Name is upper case, backslash-separated, at most 259 characters.

@@ -88,12 +88,6 @@ void Append64(std::vector<uint8_t>* out, uint64_t value) {
     for (int i = 0; i < 8; ++i) out->push_back(uint8_t(value >> (8 * i)));
 }
 
-std::string Upper(const std::string& name) {
-    std::string upper = name;
-    for (char& c : upper) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-    return upper;
-}
-
 // Codes `size` (at least 1) bytes of `data` with a cleared table of 2^`hashBits` slots, the end code included;
 // answers the bytes consumed. `kHashBits`, when not 0, is `hashBits` known at compile time: the full table of the
 // large chunks, where a constant shift spares an instruction per byte.
@@ -259,7 +253,8 @@ bool ArchiveWriter::Add(const PreparedMember& member, std::string* error) {
         *error = "cannot write " + path_ + ": " + std::strerror(errno);
         return false;
     }
-    entries_.push_back({Upper(member.name), dataEnd_, member.size, member.method, member.attributes, member.flags});
+    entries_.push_back(
+        {StrUpperCopy(member.name), dataEnd_, member.size, member.method, member.attributes, member.flags});
     dataEnd_ += member.stored.size();
     directoryBytes_ += DirectoryEntryBytes(member.name, version_);
     return true;

@@ -327,7 +327,7 @@ BF_Handle BF_OpenEx(const char* name, uint32_t access, int prompt) {
     if (length == 0 || length >= kPathBuffer) return 0;
     for (;;) {
         char upper[kPathBuffer];
-        for (size_t i = 0; i <= length; ++i) upper[i] = UpperChar(name[i]);
+        for (size_t i = 0; i <= length; ++i) upper[i] = ChrUpper(name[i]);
         bool absolute = (length >= 2 && upper[1] == ':') || (upper[0] == '\\' && upper[1] == '\\');
         bool members = !absolute && !(access & BF_GENERIC_WRITE);
 
@@ -452,7 +452,7 @@ int BF_GetMemberInfo(const char* name, BF_MemberInfo* info) {
     size_t length = std::strlen(name);
     if (length == 0 || length >= kPathBuffer) return 0;
     char upper[kPathBuffer];
-    for (size_t i = 0; i <= length; ++i) upper[i] = UpperChar(name[i]);
+    for (size_t i = 0; i <= length; ++i) upper[i] = ChrUpper(name[i]);
     const BF_Entry* entry = FindEntry(upper);
     if (!entry) return 0;
     info->Size = entry->Size;

@@ -92,10 +92,6 @@ bool ReadMemberChunkHeader(const BF_OpenFile* f, uint64_t fileSize, uint64_t sto
 // Walks the chunk headers of an LZW member to learn its stored length; false when a header is unreadable.
 bool ChunkStoredSize(SysHandle file, uint64_t offset, uint64_t size, uint64_t* stored);
 
-inline char UpperChar(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-
 inline uint32_t Load32(const uint8_t* p) {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }

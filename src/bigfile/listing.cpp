@@ -162,7 +162,7 @@ void ScanFolder(Collector& out, const std::string& prefix, const char* mask, Fol
     do {
         if (data.attributes & plat::kAttrDirectory) continue;
         std::string name = prefix + data.name;
-        for (char& c : name) c = UpperChar(c);
+        for (char& c : name) c = ChrUpper(c);
         out.Add(name.c_str(), name.size());
     } while (plat::FindNext(search, &data));
     plat::FindClose(search);
@@ -210,7 +210,7 @@ const char* BF_FindFirst(const char* pattern, int recurse, BF_FindList* list) {
     const size_t length = std::strlen(pattern);
     if (length == 0 || length >= kPathBuffer) return nullptr;
     char upper[kPathBuffer];
-    for (size_t i = 0; i <= length; ++i) upper[i] = UpperChar(pattern[i]);
+    for (size_t i = 0; i <= length; ++i) upper[i] = ChrUpper(pattern[i]);
 
     list->Buffer = static_cast<char*>(plat::ReserveRegion(kListingBytes));
     if (!list->Buffer) return nullptr;

@@ -24,16 +24,16 @@ int WildcardMatch(const char* name, const char* pattern) {
     const size_t folder = FolderPartLength(name, nameLength);
     if (FolderPartLength(pattern, patternLength) != folder) return 0;
     for (size_t i = 0; i < folder; ++i) {
-        if (bf::UpperChar(name[i]) != bf::UpperChar(pattern[i])) return 0;
+        if (ChrUpper(name[i]) != ChrUpper(pattern[i])) return 0;
     }
 
     size_t p = 0, n = 0;
     while (p < patternLength || n < nameLength) {
-        const char pc = p < patternLength ? bf::UpperChar(pattern[p]) : 0;
+        const char pc = p < patternLength ? ChrUpper(pattern[p]) : 0;
         if (pc == '*') {
             while (n < nameLength && name[n] != '.') ++n;
         } else {
-            const char nc = n < nameLength ? bf::UpperChar(name[n]) : 0;
+            const char nc = n < nameLength ? ChrUpper(name[n]) : 0;
             if (pc != '?' && pc != nc) return 0;
             ++n;
         }

@@ -653,8 +653,7 @@ int RunFromArchive(const char* program, const char* folder, const std::function<
     char copy[INST_PATH_SIZE];
     if (folder && *folder) {
         std::string wanted = program;
-        for (char& c : wanted)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        StrUpper(wanted.data());
         const std::string pattern = std::string(folder) + "\\*.*";
         BF_FindList listing = {};
         // Every file of the folder lands side by side in the temporary folder; the program is among them.

@@ -203,6 +203,9 @@ struct VersionInfo {
 
 // The product key of a main version line.
 const char* ProductKey(int32_t mainVersionLine);
+// Sets g_Installer.productKey from the main version line the strings give: 1, or 0 after a box saying that the
+// line is no number (the key stays as it was).
+int INST_FixProductKey();
 void VI_Open(const char* productKey);
 int VI_Get(VersionInfo* record);  // texts stay owned by the module until VI_Close
 int VI_Set(const VersionInfo* record);

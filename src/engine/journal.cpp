@@ -18,12 +18,6 @@ constexpr char kSettingsEnd = 'E';
 // A journal larger than this is not one of ours.
 constexpr uint64_t kMaxJournalSize = 64u << 20;
 
-std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 std::string Join(const std::string& folder, const std::string& name) {
     if (name.empty()) return folder;
     if (!folder.empty() && folder.back() == '\\') return folder + name;
@@ -33,7 +27,7 @@ std::string Join(const std::string& folder, const std::string& name) {
 // A full folder path the journal may name: a drive letter, a colon, a backslash and a relative path below it.
 bool IsFullFolder(const std::string& path) {
     if (path.size() < 4 || path[1] != ':' || path[2] != '\\') return false;
-    const char drive = static_cast<char>(path[0] & ~0x20);
+    const char drive = ChrUpper(path[0]);
     return drive >= 'A' && drive <= 'Z' && JournalIsBelow(path.substr(3));
 }
 
@@ -281,9 +275,9 @@ JournalContents JournalParse(const char* data, size_t size) {
                 fits = JournalIsBelow(text);
                 break;
             case JournalKind::Ancestor: {
-                const std::string game = Upper(contents.settings.gameFolder);
-                fits = IsFullFolder(text) && text.size() < game.size() && game.compare(0, text.size(), Upper(text)) == 0 &&
-                       game[text.size()] == '\\';
+                const std::string game = StrUpperCopy(contents.settings.gameFolder);
+                fits = IsFullFolder(text) && text.size() < game.size() &&
+                       game.compare(0, text.size(), StrUpperCopy(text)) == 0 && game[text.size()] == '\\';
                 break;
             }
             case JournalKind::Registry:

@@ -151,8 +151,7 @@ int INST_WriteRecords(CopyFailure* failure) {
 
         const char* icon1 = ML_GetString(STR_LINK1_ICON_FILE);
         std::string upper = icon1;
-        for (char& c : upper)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        StrUpper(upper.data());
         if (!upper.empty() && upper != "NONE") {
             const std::string icon = PlaceFile(steps, D, FileNamePart(icon1), icon1);
             const std::string name = LinkName(STR_LINK1_NAME);
@@ -174,7 +173,7 @@ int INST_WriteRecords(CopyFailure* failure) {
                         linkIn(name));
         }
 
-        if (g_Installer.language.id == 5) {
+        if (g_Installer.language.id == INST_LANGUAGE_US_TEEN) {
             const char* iconName = ML_GetString(STR_LINK3_ICON_NAME);
             const std::string icon = *iconName ? PlaceFile(steps, D, FileNamePart(iconName),
                                                            ML_GetString(STR_LINK3_ICON_FILE))

@@ -75,15 +75,15 @@ void AddSetupFile(KeyedList* list, const char* source, const char* destination) 
 // manifest when the media have one; true when all arrived.
 bool FinishDisk(int32_t disk, const JournalContents& old, InstallJournal* journal, Manifest* manifest) {
     char archive[INST_PATH_SIZE];
-    StrFormatN(archive, sizeof archive, "%s%s%02u.%s", g_App.sourceFolder, "disk", unsigned(disk), "cbf");
+    INST_DiskArchivePath(uint32_t(disk), archive);
     if (BF_AddArchive(archive, 0) != BF_OK) return false;
     char folder[INST_PATH_SIZE];
-    StrFormatN(folder, sizeof folder, "%s%02u", "disk", unsigned(disk));
+    INST_DiskFolder(uint32_t(disk), folder);
     KeyedList* all = nullptr;
     if (!BuildFileList(folder, &all, nullptr) || !all) return false;
     if (disk == 1) {
         AddSetupFile(all, g_App.programPath, ML_GetString(STR_UNINSTALLER_FILE));
-        AddSetupFile(all, g_Installer.tempSetupArchive, "setup.cbf");
+        AddSetupFile(all, g_Installer.tempSetupArchive, INST_SETUP_ARCHIVE);
         if (manifest) AddSetupFile(all, INST_MANIFEST_NAME, INST_MANIFEST_NAME);
     }
     // A file the run wrote is kept when it has its full size, unless it was among the last ones noted: those may

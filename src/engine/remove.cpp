@@ -14,15 +14,9 @@ namespace {
 
 constexpr const char* kUninstallKeyPrefix = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 
-std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 bool IsKept(const std::string& name, const char* const* keep, int keepCount) {
     if (!keep) return false;
-    const std::string upper = Upper(name);
+    const std::string upper = StrUpperCopy(name);
     for (int i = 0; i < keepCount; ++i)
         if (keep[i] && upper == keep[i]) return true;
     return false;
@@ -114,10 +108,11 @@ std::string WithoutTrailingBackslash(std::string path) {
 // True when the folder is one of the system's own folders or holds one (a user's profile holds the desktop), which
 // a removal must never take with it; compared in full form, whatever the spelling of the path.
 bool IsOrHoldsSpecialFolder(const std::string& folder) {
-    const std::string wanted = Upper(WithoutTrailingBackslash(plat::FullPath(folder.c_str())));
+    const std::string wanted = StrUpperCopy(WithoutTrailingBackslash(plat::FullPath(folder.c_str())));
     for (plat::Folder special : {plat::Folder::Temp, plat::Folder::System, plat::Folder::Windows,
                                  plat::Folder::ProgramFiles, plat::Folder::Desktop, plat::Folder::Programs}) {
-        const std::string path = Upper(WithoutTrailingBackslash(plat::FullPath(plat::SpecialFolder(special).c_str())));
+        const std::string path =
+            StrUpperCopy(WithoutTrailingBackslash(plat::FullPath(plat::SpecialFolder(special).c_str())));
         if (path == wanted || path.rfind(wanted + "\\", 0) == 0) return true;
     }
     return false;
@@ -230,6 +225,6 @@ void INST_Remove(int keepSaves, int keepConfiguration) {
         return;
     if (!plat::IsNtFamily()) return;
     plat::DeleteAtRestart((folder + ML_GetString(STR_UNINSTALLER_FILE)).c_str());
-    plat::DeleteAtRestart((folder + "setup.cbf").c_str());
+    plat::DeleteAtRestart((folder + INST_SETUP_ARCHIVE).c_str());
     plat::DeleteAtRestart(WithoutTrailingBackslash(folder).c_str());
 }

@@ -81,6 +81,14 @@ struct INST_InstallerState {
 };
 extern INST_InstallerState g_Installer;
 
+// The setup archive beside the program; a copy of it in the temporary folder is what gets mounted, and the game
+// folder keeps one for maintenance.
+constexpr const char* INST_SETUP_ARCHIVE = "setup.cbf";
+// The archive of disk `disk` beside the program ("disk01.cbf"), into a buffer of INST_PATH_SIZE bytes.
+void INST_DiskArchivePath(uint32_t disk, char* path);
+// The folder inside the disk archives that holds disk `disk`'s files ("disk01"), into INST_PATH_SIZE bytes.
+void INST_DiskFolder(uint32_t disk, char* folder);
+
 // One row of the language table.
 struct INST_LanguageRow {
     int32_t id;               // the language id of the version information
@@ -89,6 +97,8 @@ struct INST_LanguageRow {
     char code[4];             // names the language's files
 };
 constexpr int INST_LANGUAGE_COUNT = 8;
+// The language id of the US teen edition: it gets a third program-group link and the extra-link menu button.
+constexpr int32_t INST_LANGUAGE_US_TEEN = 5;
 // In the order in which codes are matched.
 extern const INST_LanguageRow INST_Languages[INST_LANGUAGE_COUNT];
 

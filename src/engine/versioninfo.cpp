@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "platform/platform.h"
+#include "strings/stringids.h"
+#include "strings/strings.h"
 
 namespace {
 
@@ -67,6 +70,16 @@ const char* ProductKey(int32_t mainVersionLine) {
         default:
             return "SOFTWARE\\Quorvant\\Selvaran - unknown version";
     }
+}
+
+int INST_FixProductKey() {
+    int32_t versionLine = 0;
+    if (!ML_GetNumber(STR_VERSION_LINE, &versionLine)) {
+        plat::MessageBox("Cannot detect main version line (421)", "Internal error", plat::Buttons::Ok);
+        return 0;
+    }
+    StrFormatN(g_Installer.productKey, INST_PATH_SIZE, "%s", ProductKey(versionLine));
+    return 1;
 }
 
 uint32_t PackVersionDate(uint32_t x, uint32_t y, uint32_t z) {

@@ -57,9 +57,9 @@ void GUI_StartLabels() {
         int32_t id;
         const char* text;
     } kDefaults[] = {
-        {1, "Ok"},       {2, "Cancel"},    {3, "Retry"},    {4, "Yes"},         {5, "No"},        {6, "Back"},
-        {7, "Previous"}, {8, "Next"},      {9, "I agree"},  {256, "free"},      {257, "unknown"}, {258, "removable"},
-        {259, "fixed"},  {260, "network"}, {261, "CD_ROM"}, {262, "RAM drive"},
+#define GUIB_LABEL_DEFAULT(name, id, text) {name, text},
+        GUIB_LABEL_LIST(GUIB_LABEL_DEFAULT)
+#undef GUIB_LABEL_DEFAULT
     };
     for (const auto& entry : kDefaults) SetLabel(entry.id, entry.text);
 }

@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kDefaults[GUIB_PROPERTY_COUNT] = {
     0xFF000000u, 0xFF000000u, 0,           0xFF738447u, 0xFFE0E0E0u, 0xD8A3BA69u, 0xFFFFFFFFu, 0xFF000000u, 0xD8A3BA69u,
     0xD8434F25u, 0xD8A3BA69u, 0xD8C1E0A5u, 0xD8004000u, 0xD8434F25u, 0xD8434F25u, 0xFF000000u, 0xD8A3BA69u, 0,
-    0,           0,           20,          10,          16,          24,          0x80000000u, 5,           0,
+    0,           0,           20,          10,          16,          24,          GUIB_FRAME,  5,           0,
     0,           0,           0,           0,           0,           0,           0,           250,         50,
 };
 

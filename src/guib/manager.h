@@ -12,16 +12,41 @@ class c_GUIB_Object;
 
 constexpr uint32_t GUIB_PROPERTY_COUNT = 36;
 
-// Theme property ids with a meaning of their own (the others are colours and numbers copied into new objects).
+// clang-format off
+// The theme properties the toolkit and the setup read by name: X(name, id, what it holds). The colours are those
+// a new object copies into its visual-state slots; ids not listed are kept and answered but nothing reads them.
+#define GUIB_PROPERTY_LIST(X) \
+    X(GUIB_PROP_TEXT_NORMAL, 0, "text colour at rest") \
+    X(GUIB_PROP_TEXT_HOVER, 1, "text colour under the pointer") \
+    X(GUIB_PROP_TEXT_DISABLED, 3, "text colour when disabled") \
+    X(GUIB_PROP_TEXT_PRESSED, 4, "text colour while pressed") \
+    X(GUIB_PROP_TEXT_SPARE, 5, "text colour of the spare slot") \
+    X(GUIB_PROP_TEXT_BACKGROUND, 6, "text colour of the background slot") \
+    X(GUIB_PROP_TEXT_FIELD, 7, "text colour of the field slot") \
+    X(GUIB_PROP_FILL_NORMAL, 8, "fill colour at rest") \
+    X(GUIB_PROP_FILL_BACKGROUND, 9, "colour behind an object") \
+    X(GUIB_PROP_FILL_FIELD, 10, "colour of a field inside an object (list, track, paper)") \
+    X(GUIB_PROP_FILL_HOVER, 11, "fill colour under the pointer or selected") \
+    X(GUIB_PROP_FILL_DISABLED, 13, "fill colour when disabled") \
+    X(GUIB_PROP_FILL_PRESSED, 14, "fill colour while pressed") \
+    X(GUIB_PROP_FILL_FRAME, 15, "colour of the frame") \
+    X(GUIB_PROP_FILL_SPARE, 16, "fill colour of the spare slot") \
+    X(GUIB_PROP_DEFAULT_FONT, 17, "font of new objects (a reference is kept)") \
+    X(GUIB_PROP_FONT_2, 18, "second font (a copy is kept)") \
+    X(GUIB_PROP_FONT_3, 19, "third font (a copy is kept)") \
+    X(GUIB_PROP_TICK_INTERVAL, 20, "milliseconds between timer ticks") \
+    X(GUIB_PROP_BOX_SIZE, 21, "side of a check box's square and of a missing row icon's stand-in") \
+    X(GUIB_PROP_BAR_SIZE, 22, "line height: thickness of scroll bars and title bars; list rows are one less") \
+    X(GUIB_PROP_FRAME_STYLE, 24, "frame style of new objects (GUIB_FRAME)") \
+    X(GUIB_PROP_TEXT_ALIGNMENT, 25, "text alignment of new objects") \
+    X(GUIB_PROP_REPEAT_DELAY, 34, "milliseconds before a held button repeats") \
+    X(GUIB_PROP_REPEAT_PERIOD, 35, "milliseconds between repeats")
+// clang-format on
+
 enum : uint32_t {
-    GUIB_PROP_DEFAULT_FONT = 17,
-    GUIB_PROP_FONT_2 = 18,
-    GUIB_PROP_FONT_3 = 19,
-    GUIB_PROP_TICK_INTERVAL = 20,
-    GUIB_PROP_FRAME_STYLE = 24,
-    GUIB_PROP_TEXT_ALIGNMENT = 25,
-    GUIB_PROP_REPEAT_DELAY = 34,
-    GUIB_PROP_REPEAT_PERIOD = 35,
+#define GUIB_PROPERTY_ID(name, id, what) name = id,
+    GUIB_PROPERTY_LIST(GUIB_PROPERTY_ID)
+#undef GUIB_PROPERTY_ID
 };
 
 class c_GUIB_Manager {

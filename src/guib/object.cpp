@@ -30,8 +30,12 @@ uint32_t NextListKey() {
 uint64_t g_PaintCount = 0;
 
 // Property id copied into each fill and text colour slot at creation; -1: the slot starts at 0.
-constexpr int kFillFrom[GUIB_SLOTS] = {8, 9, 10, 15, 11, -1, 13, 14, 16};
-constexpr int kTextFrom[GUIB_SLOTS] = {0, 6, 7, -1, 1, -1, 3, 4, 5};
+constexpr int kFillFrom[GUIB_SLOTS] = {GUIB_PROP_FILL_NORMAL,   GUIB_PROP_FILL_BACKGROUND, GUIB_PROP_FILL_FIELD,
+                                       GUIB_PROP_FILL_FRAME,    GUIB_PROP_FILL_HOVER,      -1,
+                                       GUIB_PROP_FILL_DISABLED, GUIB_PROP_FILL_PRESSED,    GUIB_PROP_FILL_SPARE};
+constexpr int kTextFrom[GUIB_SLOTS] = {
+    GUIB_PROP_TEXT_NORMAL,   GUIB_PROP_TEXT_BACKGROUND, GUIB_PROP_TEXT_FIELD, -1, GUIB_PROP_TEXT_HOVER, -1,
+    GUIB_PROP_TEXT_DISABLED, GUIB_PROP_TEXT_PRESSED,    GUIB_PROP_TEXT_SPARE};
 
 // The list keys of a list, head first: a snapshot that later changes of the list do not disturb.
 void SnapshotKeys(const KeyedList* list, std::vector<uint32_t>* keys) {
@@ -110,7 +114,7 @@ c_GUIB_Object::c_GUIB_Object(const GUIB_CreateInfo* info) {
     if (m_Manager) {
         if (m_Manager->GetProperty(GUIB_PROP_FRAME_STYLE, &value) == 0) m_FrameStyle = value;
         if (m_Manager->GetProperty(GUIB_PROP_TEXT_ALIGNMENT, &value) == 0) m_TextAlignment = value;
-        for (int slot : {0, 4, 7}) {
+        for (uint32_t slot : {GUIB_SLOT_NORMAL, GUIB_SLOT_HOVER, GUIB_SLOT_PRESSED}) {
             c_GUIB_Font* font = nullptr;
             if (m_Manager->GetProperty(GUIB_PROP_DEFAULT_FONT, &font) == 0) m_Fonts[slot] = font;
         }

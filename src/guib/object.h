@@ -108,20 +108,37 @@ struct GUIB_DrawTarget {
 // Application callback: (object, user value, code, a, b); a nonzero answer stops the other handlers.
 typedef uint32_t (*GUIB_Handler)(c_GUIB_Object* object, GUIB_Param user, uint32_t code, GUIB_Param a, GUIB_Param b);
 
+// Written with designated initializers; what a record leaves out is zero.
 struct GUIB_CreateInfo {
-    int32_t x;
-    int32_t y;
-    int32_t width;
-    int32_t height;
-    uint32_t id;  // 0: the manager's next automatic id
-    uint32_t flags;
-    c_GUIB_Object* parent;
-    c_GUIB_Manager* manager;
-    GUIB_Handler handler;
-    GUIB_Param user;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    uint32_t id = 0;  // 0: the manager's next automatic id
+    uint32_t flags = 0;
+    c_GUIB_Object* parent = nullptr;
+    c_GUIB_Manager* manager = nullptr;
+    GUIB_Handler handler = nullptr;
+    GUIB_Param user = 0;
 };
 
 constexpr int GUIB_SLOTS = 9;  // colour and font slots, indexed by visual state
+
+// The slots of an object's colours, fonts and icons. A widget draws with the slot of the state it is in; the fill
+// colours of the background, field and frame slots paint behind it, inside it and around it.
+enum : uint32_t {
+    GUIB_SLOT_NORMAL = 0,
+    GUIB_SLOT_BACKGROUND = 1,
+    GUIB_SLOT_FIELD = 2,
+    GUIB_SLOT_FRAME = 3,
+    GUIB_SLOT_HOVER = 4,  // under the pointer, or selected
+    GUIB_SLOT_DISABLED = 6,
+    GUIB_SLOT_PRESSED = 7,
+    GUIB_SLOT_SPARE = 8,  // a look no widget of the toolkit uses itself
+};
+
+// Frame style bit: the object draws a one-pixel frame in its frame colour inside its rectangle.
+constexpr uint32_t GUIB_FRAME = 0x80000000u;
 
 class c_GUIB_Object : public c_GUIB_BasicObject {
   public:

@@ -18,10 +18,11 @@ int c_GUIB_Panel::SetBackground(const GUIB_PanelBackground* background) {
         placement != GUIB_BG_STRETCHED)
         return GUIB_ERR_PLACEMENT;
     const bool hadBitmap = m_Background != nullptr;
-    const bool sameLook = m_FillColors[1] == background->colour && m_BackgroundFlags == background->flags;
+    const bool sameLook =
+        m_FillColors[GUIB_SLOT_BACKGROUND] == background->colour && m_BackgroundFlags == background->flags;
     if (m_Background) m_Background->Release();
     m_Background = nullptr;
-    m_FillColors[1] = background->colour;
+    m_FillColors[GUIB_SLOT_BACKGROUND] = background->colour;
     m_BackgroundFlags = background->flags;
     if (background->bitmap) {
         if (background->flags & GUIB_BG_REFERENCE) {
@@ -41,7 +42,7 @@ int c_GUIB_Panel::SetBackground(const GUIB_PanelBackground* background) {
 
 void c_GUIB_Panel::GetBackground(GUIB_PanelBackground* background) const {
     if (!background) return;
-    background->colour = m_FillColors[1];
+    background->colour = m_FillColors[GUIB_SLOT_BACKGROUND];
     background->bitmap = m_Background;
     background->flags = m_BackgroundFlags;
 }
@@ -50,9 +51,9 @@ void c_GUIB_Panel::Paint() {
     c_GUIB_Bitmap* surface = m_Surface;
     if (!surface) return;
     const int32_t width = m_Local.right, height = m_Local.bottom;
-    const bool framed = (m_FrameStyle & 0x80000000u) != 0;
+    const bool framed = (m_FrameStyle & GUIB_FRAME) != 0;
     const GUIB_Rect inner = framed ? GUIB_Rect{1, 1, width - 1, height - 1} : GUIB_Rect{0, 0, width, height};
-    const uint32_t background = m_FillColors[1];
+    const uint32_t background = m_FillColors[GUIB_SLOT_BACKGROUND];
     int32_t bw = 0, bh = 0;
     if (m_Background) m_Background->GetSize(&bw, &bh);
 
@@ -80,7 +81,7 @@ void c_GUIB_Panel::Paint() {
         surface->FillRect(inner);
     }
     if (framed) {
-        surface->SetDrawColor(m_FillColors[3]);
+        surface->SetDrawColor(m_FillColors[GUIB_SLOT_FRAME]);
         surface->DrawLine(0, 0, width - 1, 0);
         surface->DrawLine(width - 1, 1, width - 1, height - 2);
         surface->DrawLine(width - 1, height - 1, 0, height - 1);

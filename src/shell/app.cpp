@@ -124,8 +124,8 @@ void APP_ParseCommandLine(const char* commandLine) {
         std::string base = plat::CurrentDirectory();
         if (tokenLength >= 2 && token[1] == ':') {
             name = token + 2;
-            const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-            if (base.size() < 2 || base[1] != ':' || upper(base[0]) != upper(token[0])) base = std::string(token, 2);
+            if (base.size() < 2 || base[1] != ':' || ChrUpper(base[0]) != ChrUpper(token[0]))
+                base = std::string(token, 2);
         }
         if (base.empty() || base.back() != '\\') base += '\\';
         iCopy(folder, sizeof folder, base.data(), base.size());

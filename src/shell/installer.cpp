@@ -29,10 +29,6 @@ constexpr char kInstallLocationValue[] = "InstallLocation";
 constexpr char kSmallFont[] = "tahoma08.fnt";
 constexpr char kLargeFont[] = "tahoma15.fnt";
 
-// Toolkit properties read or set here.
-constexpr uint32_t kPropLineHeight = 22;
-constexpr uint32_t kFrameStyle = 0x80000000u;
-
 // The desktop: a popup window with a border and a system menu.
 constexpr int32_t kWindowWidth = 640;
 constexpr int32_t kWindowHeight = 284;
@@ -272,14 +268,13 @@ int32_t INST_FindLanguageCandidates(int32_t* candidates, int32_t max, int* anyFi
 }
 
 int INST_Init(void* instance) {
-    // No system error dialogs for empty drives: failures come back as results (the host never shows any).
     g_Installer.deleteOnExit = nullptr;
     const SysInitParams params{12, "inst.log", instance};
     if (SysInit(&params) != 0) return 0;
 
     char archiveMask[16];
     StrFormatN(archiveMask, sizeof archiveMask, "*.%s", "cbf");
-    const BF_InitParams files{archiveMask, g_App.sourceFolder, nullptr, 1, 0, 0, 0};
+    const BF_InitParams files{.ArchiveMask = archiveMask, .Folder1 = g_App.sourceFolder, .SearchCurrentDir = 1};
     if (!BF_Init(&files)) {
         SysExit();
         return 0;
@@ -311,7 +306,7 @@ int INST_Init(void* instance) {
     g_Installer.manager->SetProperty(GUIB_PROP_DEFAULT_FONT, font);
     font->Release();
     uint32_t lineHeight = 16;
-    g_Installer.manager->GetProperty(kPropLineHeight, &lineHeight);
+    g_Installer.manager->GetProperty(GUIB_PROP_BAR_SIZE, &lineHeight);
     g_Installer.rowHeight = static_cast<int32_t>(lineHeight) + 2;
     ModuleRegister(TAG_MAIN, "Main");
 
@@ -321,12 +316,7 @@ int INST_Init(void* instance) {
     if (iSettingsRefused()) return iInitFailed();
     iFindInstallation();
 
-    int32_t versionLine = 0;
-    if (!ML_GetNumber(STR_VERSION_LINE, &versionLine)) {
-        iMessage("Cannot detect main version line (421)", "Internal error");
-        return iInitFailed();
-    }
-    StrFormatN(g_Installer.productKey, INST_PATH_SIZE, "%s", ProductKey(versionLine));
+    if (!INST_FixProductKey()) return iInitFailed();
 
     // An installation or removal cut short is dealt with before anything else; the installation it leaves (or
     // not) decides the mode.
@@ -340,16 +330,15 @@ int INST_Init(void* instance) {
     iLanguageFile(languageFile, g_Installer.language.code, "txt");
     ML_LoadLanguage(languageFile, g_Installer.language.code);
     if (iSettingsRefused()) return iInitFailed();  // a language file may set them too
-    SetLabel(1, ML_GetString(STR_NEXT_OK));
-    SetLabel(2, ML_GetString(STR_NEXT_CANCEL_COPY));
-    SetLabel(256, ML_GetString(STR_FREE));
-    // The shell's objects need no COM on this host.
+    SetLabel(GUIB_LABEL_OK, ML_GetString(STR_NEXT_OK));
+    SetLabel(GUIB_LABEL_CANCEL, ML_GetString(STR_NEXT_CANCEL_COPY));
+    SetLabel(GUIB_LABEL_DRIVE_FREE, ML_GetString(STR_FREE));
     return 1;
 }
 
 int INST_InitGUI() {
     if (!g_Installer.manager) return 0;
-    const GUIB_CreateInfo info{0, 0, kWindowWidth, kWindowHeight, 0, 0, nullptr, g_Installer.manager, nullptr, 0};
+    const GUIB_CreateInfo info{.width = kWindowWidth, .height = kWindowHeight, .manager = g_Installer.manager};
     g_App.desktop = new c_GUIB_MasterWindow(&info);
     GUIB_WindowParams window{kWindowStyle, 0, ML_GetString(STR_WINDOW_TITLE), nullptr};
     if (g_App.desktop->SetOutput(1, &window) != 0) {
@@ -382,7 +371,7 @@ int INST_InitGUI() {
     c_GUIB_Font* font = new c_GUIB_Font(fontFile);
     if (font->GetGlyphCount() > 0) g_Installer.manager->SetProperty(GUIB_PROP_DEFAULT_FONT, font);
     font->Release();
-    g_Installer.manager->SetProperty(GUIB_PROP_FRAME_STYLE, kFrameStyle);
+    g_Installer.manager->SetProperty(GUIB_PROP_FRAME_STYLE, GUIB_FRAME);
 
     g_App.running = 1;
     return 1;
@@ -393,7 +382,6 @@ int INST_DesktopUpdate() {
 }
 
 void INST_Exit() {
-    // No COM to uninitialise on this host.
     ML_FreeAll();
     if (g_App.desktop) {
         g_App.desktop->Release();

@@ -6,9 +6,6 @@
 
 #include <cstdint>
 
-// The setup archive beside the program; a copy of it in the temporary folder is what gets mounted.
-constexpr const char* INST_SETUP_ARCHIVE = "setup.cbf";
-
 // Language files beyond this many are not offered.
 constexpr int32_t INST_MAX_LANGUAGE_CANDIDATES = 64;
 

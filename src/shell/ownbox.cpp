@@ -70,9 +70,8 @@ plat::Answer iAnswer(plat::Buttons buttons, uint32_t mask) {
 // The box on `parent`, with Retry in the place of OK where the question is Retry or Cancel.
 c_GUIB_MessageBox* iMakeBox(c_GUIB_Object* parent, const char* text, const char* caption, plat::Buttons buttons) {
     c_GUIB_MessageBox* box = MessageBox(parent, caption, text, iFlags(buttons), nullptr);
-    constexpr int32_t kRetryLabel = 3;
     if (box && buttons == plat::Buttons::RetryCancel && box->GetButton(0))
-        box->GetButton(0)->SetText(GetLabel(kRetryLabel));
+        box->GetButton(0)->SetText(GetLabel(GUIB_LABEL_RETRY));
     return box;
 }
 
@@ -88,7 +87,7 @@ bool APP_OwnMessageBox(const char* text, const char* caption, plat::Buttons butt
     }
 
     // Laid out once in a large window without output, to learn the box's size; then shown in a window that size.
-    GUIB_CreateInfo layout{0, 0, kLayoutWidth, kLayoutHeight, 0, 0, nullptr, manager, nullptr, 0};
+    GUIB_CreateInfo layout{.width = kLayoutWidth, .height = kLayoutHeight, .manager = manager};
     auto* measure = new c_GUIB_MasterWindow(&layout);
     c_GUIB_MessageBox* probe = iMakeBox(measure, text, caption, buttons);
     const int32_t width = probe ? std::max(probe->GetWidth(), 1) : 0;
@@ -97,7 +96,7 @@ bool APP_OwnMessageBox(const char* text, const char* caption, plat::Buttons butt
 
     bool shown = false;
     if (width > 0) {
-        GUIB_CreateInfo info{0, 0, width, height, 0, 0, nullptr, manager, nullptr, 0};
+        GUIB_CreateInfo info{.width = width, .height = height, .manager = manager};
         auto* desktop = new c_GUIB_MasterWindow(&info);
         const GUIB_WindowParams window{kWindowStyle, 0, caption, nullptr};
         if (desktop->SetOutput(1, &window) == 0) {

@@ -12,9 +12,7 @@ constexpr MLStringInfo kDiskRequest{STR_DiskRequest(1), ML_KIND_TEXT, "message o
 
 bool MLEqualsNoCase(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
-        const char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
-        const char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 'a' + 'A') : *b;
-        if (x != y) return false;
+        if (ChrUpper(*a) != ChrUpper(*b)) return false;
     }
     return *a == *b;
 }
@@ -24,7 +22,7 @@ bool MLEqualsNoCase(const char* a, const char* b) {
 const MLStringInfo* ML_FindStringInfo(int32_t id, int32_t diskCount) {
     for (const MLStringInfo& info : ML_STRING_INFO)
         if (info.id == id) return &info;
-    if (id > STR_DISK_REQUEST_BASE && int64_t(id) <= int64_t(STR_DISK_REQUEST_BASE) + diskCount) return &kDiskRequest;
+    if (id >= STR_DiskRequest(1) && int64_t(id) <= int64_t(STR_DISK_REQUEST_BASE) + diskCount) return &kDiskRequest;
     return nullptr;
 }
 

@@ -46,9 +46,13 @@ int StrCompareCode(const char* a, const char* b) {
 int StrUpper(char* text) {
     if (!text) return 0;
     int length = 0;
-    for (; text[length]; ++length)
-        if (text[length] >= 'a' && text[length] <= 'z') text[length] = static_cast<char>(text[length] - 'a' + 'A');
+    for (; text[length]; ++length) text[length] = ChrUpper(text[length]);
     return length;
+}
+
+std::string StrUpperCopy(std::string text) {
+    StrUpper(text.data());
+    return text;
 }
 
 int StrLower(char* text) {

@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // Result codes of the system layer.
 enum : int {
@@ -60,7 +61,13 @@ int StrCopy(char* destination, const char* source);
 int StrLength(const char* text);
 int StrCompare(const char* a, const char* b);      // -1, 0, 1
 int StrCompareCode(const char* a, const char* b);  // 0 equal, 1 a after b, 2 a before b
+// The capital of an ASCII letter; any other byte as it is.
+inline char ChrUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 int StrUpper(char* text);
+// The text with its ASCII letters in capitals, for comparing names the way the file layer does.
+std::string StrUpperCopy(std::string text);
 int StrLower(char* text);
 int StrFormat(char* destination, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int StrFormatV(char* destination, const char* format, va_list values);

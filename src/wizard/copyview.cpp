@@ -38,9 +38,9 @@ bool IsLive(const c_INST_CopyView* view) {
 
 // The captions: wrapped text on a transparent ground.
 void StyleText(c_GUIB_Label* label, bool wrapped) {
-    label->SetTextColor(0, INST_PAGE_TEXT_COLOUR);
+    label->SetTextColor(GUIB_SLOT_NORMAL, INST_PAGE_TEXT_COLOUR);
     label->SetFrameStyle(0);
-    label->SetColor(1, 0);
+    label->SetColor(GUIB_SLOT_BACKGROUND, 0);
     if (wrapped) label->SetTextAlignment(GUIB_LABEL_WRAP);
 }
 
@@ -59,31 +59,28 @@ c_INST_CopyView::c_INST_CopyView(const GUIB_CreateInfo* info) : c_GUIB_Panel(inf
     const int32_t width = m_Local.right, height = m_Local.bottom;
     const int32_t lineHeight = INST_LineHeight(m_Manager);
     const int32_t margin = width / 10, inner = width - 2 * margin;
-    auto record = [&](int32_t y, int32_t h) {
-        return GUIB_CreateInfo{margin, y, inner, h, 0, 0, this, m_Manager, nullptr, 0};
-    };
 
-    GUIB_CreateInfo child = record(0, 2 * lineHeight);
+    GUIB_CreateInfo child = INST_ChildRecord(this, margin, 0, inner, 2 * lineHeight);
     auto* caption = new c_GUIB_Label(&child);
     StyleText(caption, true);
     caption->SetText(ML_GetString(STR_COPY_FILE_CAPTION));
 
     // Five rows centred in the page: file name, file bar, a free row, caption, total bar.
     int32_t y = std::max(height - 5 * lineHeight, 0) / 2;
-    child = record(y, lineHeight);
+    child = INST_ChildRecord(this, margin, y, inner, lineHeight);
     m_FileLabel = new c_GUIB_Label(&child);
     StyleText(m_FileLabel, false);
     y += lineHeight;
-    child = record(y, lineHeight);
+    child = INST_ChildRecord(this, margin, y, inner, lineHeight);
     m_FileBar = new c_GUIB_ProgressBar(&child);
     m_FileBar->SetValue(0);
     y += 2 * lineHeight;
-    child = record(y, lineHeight);
+    child = INST_ChildRecord(this, margin, y, inner, lineHeight);
     caption = new c_GUIB_Label(&child);
     StyleText(caption, true);
     caption->SetText(ML_GetString(STR_COPY_TOTAL_CAPTION));
     y += lineHeight;
-    child = record(y, lineHeight);
+    child = INST_ChildRecord(this, margin, y, inner, lineHeight);
     m_TotalBar = new c_GUIB_ProgressBar(&child);
     m_TotalBar->SetValue(0);
 
@@ -131,7 +128,7 @@ void c_INST_CopyView::iStartDisk() {
     if (mounted != BF_OK) {
         // The archive is there but cannot be read: asking for the disk would not say what is wrong.
         char archive[INST_PATH_SIZE];
-        iArchivePath(m_Disk, archive);
+        INST_DiskArchivePath(m_Disk, archive);
         char first[INST_PATH_SIZE];
         INST_FormatNumber(first, sizeof first, ML_GetTextOr(STR_DISK_DAMAGED, kDiskDamagedEnglish), m_Disk);
         char text[2 * INST_PATH_SIZE + 2];
@@ -152,7 +149,7 @@ void c_INST_CopyView::iStartDisk() {
     // manifest, with which the installation can be checked later by sha256sum.
     if (m_Disk == 1) {
         AddSetupFile(list, g_App.programPath, ML_GetString(STR_UNINSTALLER_FILE));
-        AddSetupFile(list, g_Installer.tempSetupArchive, "setup.cbf");
+        AddSetupFile(list, g_Installer.tempSetupArchive, INST_SETUP_ARCHIVE);
         if (m_Checking) AddSetupFile(list, INST_MANIFEST_NAME, INST_MANIFEST_NAME);
     }
 
@@ -182,14 +179,10 @@ bool c_INST_CopyView::iLoadManifest() {
     return true;
 }
 
-void c_INST_CopyView::iArchivePath(uint32_t disk, char* path) {
-    StrFormatN(path, INST_PATH_SIZE, "%s%s%02u.%s", g_App.sourceFolder, "disk", disk, "cbf");
-}
-
 int32_t c_INST_CopyView::iMount(uint32_t disk) {
     if (m_Mounted.count(disk)) return BF_OK;
     char archive[INST_PATH_SIZE];
-    iArchivePath(disk, archive);
+    INST_DiskArchivePath(disk, archive);
     const int32_t mounted = BF_AddArchive(archive, 0);
     if (mounted == BF_OK) m_Mounted.insert(disk);
     return mounted;
@@ -197,7 +190,7 @@ int32_t c_INST_CopyView::iMount(uint32_t disk) {
 
 KeyedList* c_INST_CopyView::iListDisk(uint32_t disk) {
     char folder[INST_PATH_SIZE];
-    StrFormatN(folder, sizeof folder, "%s%02u", "disk", disk);
+    INST_DiskFolder(disk, folder);
     KeyedList* list = nullptr;
     return BuildFileList(folder, &list, nullptr) ? list : nullptr;
 }

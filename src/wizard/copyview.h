@@ -75,8 +75,6 @@ class c_INST_CopyView : public c_GUIB_Panel {
     void iShowDamagedDisk(const char* file);
     // Reads the manifest from setup.cbf when it is there; false with the failure text set when it is faulty.
     bool iLoadManifest();
-    // The path of disk n's archive in the source folder.
-    static void iArchivePath(uint32_t disk, char* path);
     // Mounts disk n's archive unless it is mounted: BF_OK, or BF_AddArchive's code (BF_ERR_OPEN: not there).
     int32_t iMount(uint32_t disk);
     // The copy list of disk n's folder, or null.

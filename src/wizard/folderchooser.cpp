@@ -52,19 +52,30 @@ c_INST_FolderChooser::c_INST_FolderChooser(const GUIB_CreateInfo& info) : c_GUIB
     if (length > 0 && programFiles[length - 1] == '\\') programFiles[length - 1] = 0;
     iSetFolder(programFiles);
 
-    GUIB_CreateInfo child{0, lineHeight - 1, width, lineHeight, 0, 0, this, m_Manager, iEvent, GUIB_Param(this)};
+    GUIB_CreateInfo child{.y = lineHeight - 1,
+                          .width = width,
+                          .height = lineHeight,
+                          .parent = this,
+                          .manager = m_Manager,
+                          .handler = iEvent,
+                          .user = GUIB_Param(this)};
     m_PathLabel = new c_GUIB_Label(&child);
     uint32_t ground = 0;
-    GetColor(2, &ground);
-    m_PathLabel->SetColor(1, ground);
-    if (font) m_PathLabel->SetFont(font, 0);
+    GetColor(GUIB_SLOT_FIELD, &ground);
+    m_PathLabel->SetColor(GUIB_SLOT_BACKGROUND, ground);
+    if (font) m_PathLabel->SetFont(font, GUIB_SLOT_NORMAL);
     iShowPath();
 
-    child = GUIB_CreateInfo{0,      2 * lineHeight - 2, width, height - 2 * lineHeight + 3, 0, 0, this, m_Manager,
-                            iEvent, GUIB_Param(this)};
+    child = GUIB_CreateInfo{.y = 2 * lineHeight - 2,
+                            .width = width,
+                            .height = height - 2 * lineHeight + 3,
+                            .parent = this,
+                            .manager = m_Manager,
+                            .handler = iEvent,
+                            .user = GUIB_Param(this)};
     m_Browser = new c_GUIB_DirBrowser(&child);
     m_Browser->FillDrives(GUIB_DRIVE_FIXED_ONLY, GUIB_DIR_FOLDERS);
-    if (font) m_Browser->SetFont(font, 0);
+    if (font) m_Browser->SetFont(font, GUIB_SLOT_NORMAL);
     if (font) font->Release();
     m_FocusFrame = new c_INST_FocusFrame(this, child.y);
 }
@@ -113,7 +124,7 @@ void c_INST_FolderChooser::iSetFolder(const char* folder) {
 void c_INST_FolderChooser::iShowPath() {
     if (!m_PathLabel) return;
     c_GUIB_Font* font = nullptr;
-    m_PathLabel->GetFont(0, &font);
+    m_PathLabel->GetFont(GUIB_SLOT_NORMAL, &font);
     // The label writes from two pixels in and leaves one at the right.
     const int32_t room = m_PathLabel->GetWidth() - 3;
     const auto width = [font](const char* text) {

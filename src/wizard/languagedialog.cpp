@@ -17,8 +17,6 @@
 namespace {
 
 constexpr int32_t kButtonWidth = 75;
-constexpr uint32_t kPropTextColour = 4;
-constexpr uint32_t kPropLineHeight = 22;
 constexpr uint32_t kWindowStyle = GUIB_WS_POPUP | GUIB_WS_BORDER | GUIB_WS_SYSMENU;
 constexpr uint32_t kKeyEnter = 0x0D, kKeyEscape = 0x1B;  // virtual keys
 
@@ -48,12 +46,12 @@ int GetLanguageDialog(int32_t count, const int32_t* candidates) {
     c_GUIB_Manager* manager = g_Installer.manager;
     if (!manager || count <= 0 || !candidates) return 0;
     uint32_t lineHeight = 16;
-    manager->GetProperty(kPropLineHeight, &lineHeight);
+    manager->GetProperty(GUIB_PROP_BAR_SIZE, &lineHeight);
     const int32_t line = static_cast<int32_t>(lineHeight), row = g_Installer.rowHeight;
     const int32_t width = 2 * (kButtonWidth + 2 * row), height = (count + 5) * line;
     int32_t ok = 0, quit = 0;
 
-    GUIB_CreateInfo info{0, 0, width, height, 0, 0, nullptr, manager, nullptr, 0};
+    GUIB_CreateInfo info{.width = width, .height = height, .manager = manager};
     auto* desktop = new c_GUIB_MasterWindow(&info);
     const GUIB_WindowParams window{
         kWindowStyle, 0, g_Installer.setupMode == INST_MODE_MAINTENANCE ? "Quorv-Uninstaller" : "Quorv-Installer",
@@ -66,21 +64,28 @@ int GetLanguageDialog(int32_t count, const int32_t* candidates) {
 
     // Every element reports to the dialog; the list and Ok raise the OK flag, Quit the quit flag.
     const auto place = [&](c_GUIB_Object* parent, int32_t x, int32_t y, int32_t w, int32_t h, int32_t* flag) {
-        return GUIB_CreateInfo{x, y, w, h, 0, 0, parent, manager, iDialogEvent, reinterpret_cast<GUIB_Param>(flag)};
+        return GUIB_CreateInfo{.x = x,
+                               .y = y,
+                               .width = w,
+                               .height = h,
+                               .parent = parent,
+                               .manager = manager,
+                               .handler = iDialogEvent,
+                               .user = reinterpret_cast<GUIB_Param>(flag)};
     };
     info = place(desktop, 0, 0, width, height, nullptr);
     auto* panel = new c_GUIB_Panel(&info);
     uint32_t fill = 0;
-    panel->GetColor(1, &fill);
-    panel->SetColor(1, fill | 0xFF000000u);
+    panel->GetColor(GUIB_SLOT_BACKGROUND, &fill);
+    panel->SetColor(GUIB_SLOT_BACKGROUND, fill | 0xFF000000u);
 
     info = place(panel, row, line, width - 2 * row, line, nullptr);
     auto* title = new c_GUIB_Label(&info);
     uint32_t textColour = 0;
-    manager->GetProperty(kPropTextColour, &textColour);
+    manager->GetProperty(GUIB_PROP_TEXT_PRESSED, &textColour);
     title->SetFrameStyle(0);
-    title->SetColor(1, 0);
-    title->SetTextColor(0, textColour);
+    title->SetColor(GUIB_SLOT_BACKGROUND, 0);
+    title->SetTextColor(GUIB_SLOT_NORMAL, textColour);
     title->SetText("Select language");
 
     info = place(panel, row, 2 * line, width - 2 * row, (line - 1) * count + 1, &ok);

@@ -79,7 +79,7 @@ c_INST_LicenceView::c_INST_LicenceView(const GUIB_CreateInfo& info) : c_GUIB_Obj
     const int32_t areaTop = lineHeight - 1;
     char* text = ReadLicence();
     c_GUIB_Font* font = nullptr;
-    GetFont(0, &font);
+    GetFont(GUIB_SLOT_NORMAL, &font);
     auto measure = [&](int32_t textWidth) {
         const int32_t wrapped = font && text ? font->MeasureWrappedHeight(GUIB_TEXT_8BIT, text, textWidth) : 0;
         return std::min(wrapped, INST_LICENCE_MAX_ROWS - kTextTop * 2) + kTextTop * 2;
@@ -90,8 +90,14 @@ c_INST_LicenceView::c_INST_LicenceView(const GUIB_CreateInfo& info) : c_GUIB_Obj
         // The bar takes a column at the right; the text is laid out again for the narrower panel, keeping the
         // same room above and below it, so that the last line shows whole at the end of the range.
         textHeight = measure(width - lineHeight - kTextLeft - kTextRight);
-        const GUIB_CreateInfo bar{width - lineHeight, areaTop, lineHeight,      area, 0, 0, this,
-                                  m_Manager,          iEvent,  GUIB_Param(this)};
+        const GUIB_CreateInfo bar{.x = width - lineHeight,
+                                  .y = areaTop,
+                                  .width = lineHeight,
+                                  .height = area,
+                                  .parent = this,
+                                  .manager = m_Manager,
+                                  .handler = iEvent,
+                                  .user = GUIB_Param(this)};
         m_ScrollBar = new c_GUIB_ScrollBar(&bar);
         ScrollParams params{};
         m_ScrollBar->GetParams(&params);
@@ -104,11 +110,17 @@ c_INST_LicenceView::c_INST_LicenceView(const GUIB_CreateInfo& info) : c_GUIB_Obj
         panelWidth = width - lineHeight;
     }
 
-    const GUIB_CreateInfo panel{0, areaTop, panelWidth, area, 0, 0, this, m_Manager, iEvent, GUIB_Param(this)};
+    const GUIB_CreateInfo panel{.y = areaTop,
+                                .width = panelWidth,
+                                .height = area,
+                                .parent = this,
+                                .manager = m_Manager,
+                                .handler = iEvent,
+                                .user = GUIB_Param(this)};
     m_TextPanel = new LicenceTextPanel(&panel, m_ScrollBar);
 
     uint32_t paper = 0;
-    GetColor(2, &paper);
+    GetColor(GUIB_SLOT_FIELD, &paper);
     const int32_t bitmapHeight = std::max(textHeight, area);
     m_TextBitmap = new c_GUIB_Bitmap(panelWidth, bitmapHeight);
     m_TextBitmap->SetDrawColor(paper);
@@ -178,7 +190,7 @@ void c_INST_LicenceView::iScrollTo(int32_t row) {
     c_GUIB_Bitmap* visible = new c_GUIB_Bitmap(width, height);
     m_TextBitmap->CopyRect(visible, 0, 0, 0, row, width, height);
     uint32_t paper = 0;
-    GetColor(2, &paper);
+    GetColor(GUIB_SLOT_FIELD, &paper);
     const GUIB_PanelBackground background{paper, visible, kPanelPlacement};
     m_TextPanel->SetBackground(&background);
     visible->Release();

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr uint32_t kOptionTextColour = 0xFFF0F0A6;
-constexpr uint32_t kFrameBit = 0x80000000u;
 
 bool iIsOption(const INST_PageItem& item) {
     return item.kind == INST_ITEM_OPTION;
@@ -94,7 +93,7 @@ c_INST_PageBody::c_INST_PageBody(const GUIB_CreateInfo* info, const INST_PageIte
     const uint32_t boxSide = GUIB_ThemeNumber(m_Manager, GUIB_PROP_BOX_SIZE, 10);
     const int32_t gap = static_cast<int32_t>(boxSide + boxSide / 2);
     c_GUIB_Font* font = nullptr;
-    if (GetFont(0, &font) != 0 || !font) {
+    if (GetFont(GUIB_SLOT_NORMAL, &font) != 0 || !font) {
         MarkDirty();
         return;
     }
@@ -113,8 +112,14 @@ c_INST_PageBody::c_INST_PageBody(const GUIB_CreateInfo* info, const INST_PageIte
     for (uint32_t k = 0; k < count; ++k) {
         const INST_PageItem& item = items[k];
         const INST_ItemPlace& place = places[k];
-        GUIB_CreateInfo child{place.x, place.y, place.width, place.height, 0,
-                              0,       this,    m_Manager,   iChildEvent,  GUIB_Param(this)};
+        GUIB_CreateInfo child{.x = place.x,
+                              .y = place.y,
+                              .width = place.width,
+                              .height = place.height,
+                              .parent = this,
+                              .manager = m_Manager,
+                              .handler = iChildEvent,
+                              .user = GUIB_Param(this)};
         switch (item.kind) {
             case INST_ITEM_TEXT:
             case INST_ITEM_LARGE_TEXT: {
@@ -122,20 +127,20 @@ c_INST_PageBody::c_INST_PageBody(const GUIB_CreateInfo* info, const INST_PageIte
                 child.width += 4;
                 auto* label = new c_GUIB_Label(&child);
                 label->SetFrameStyle(0);
-                label->SetColor(1, 0);
-                label->SetTextColor(0, INST_PAGE_TEXT_COLOUR);
-                label->SetTextAlignment(0x80000000u);
+                label->SetColor(GUIB_SLOT_BACKGROUND, 0);
+                label->SetTextColor(GUIB_SLOT_NORMAL, INST_PAGE_TEXT_COLOUR);
+                label->SetTextAlignment(GUIB_LABEL_WRAP);
                 label->SetText(item.text);
                 if (item.kind == INST_ITEM_LARGE_TEXT && g_Installer.largeFont)
-                    label->SetFont(g_Installer.largeFont, 0);
+                    label->SetFont(g_Installer.largeFont, GUIB_SLOT_NORMAL);
                 break;
             }
             case INST_ITEM_OPTION: {
                 auto* box = new c_GUIB_CheckBox(&child);
                 box->SetFrameStyle(0);
-                box->SetColor(1, 0);
-                box->SetTextColor(4, INST_PAGE_TEXT_COLOUR);
-                box->SetTextColor(0, kOptionTextColour);
+                box->SetColor(GUIB_SLOT_BACKGROUND, 0);
+                box->SetTextColor(GUIB_SLOT_HOVER, INST_PAGE_TEXT_COLOUR);
+                box->SetTextColor(GUIB_SLOT_NORMAL, kOptionTextColour);
                 box->SetCaption(item.text);
                 box->SetCheckState(item.flag ? static_cast<uint32_t>(*item.flag) : 0);
                 if (m_Options) m_Options[m_OptionCount++] = Option{box, item.flag};
@@ -144,10 +149,10 @@ c_INST_PageBody::c_INST_PageBody(const GUIB_CreateInfo* info, const INST_PageIte
             case INST_ITEM_LINK: {
                 auto* button = new c_GUIB_Button(&child);
                 button->SetFrameStyle(0);
-                for (uint32_t slot : {0u, 4u, 7u}) button->SetColor(slot, 0);
-                button->SetTextColor(0, m_TextColors[8]);
-                button->SetTextColor(4, m_TextColors[1]);
-                button->SetTextColor(7, m_TextColors[8]);
+                for (uint32_t slot : {GUIB_SLOT_NORMAL, GUIB_SLOT_HOVER, GUIB_SLOT_PRESSED}) button->SetColor(slot, 0);
+                button->SetTextColor(GUIB_SLOT_NORMAL, m_TextColors[GUIB_SLOT_SPARE]);
+                button->SetTextColor(GUIB_SLOT_HOVER, m_TextColors[GUIB_SLOT_BACKGROUND]);
+                button->SetTextColor(GUIB_SLOT_PRESSED, m_TextColors[GUIB_SLOT_SPARE]);
                 button->SetText(item.text);
                 if (m_Links) m_Links[m_LinkCount++] = Link{button, item.target};
                 break;
@@ -170,11 +175,11 @@ c_INST_PageBody::~c_INST_PageBody() {
 
 void c_INST_PageBody::Paint() {
     if (!m_Surface) return;
-    if (m_FrameStyle & kFrameBit) {
-        m_Surface->SetDrawColor(m_FillColors[3]);
-        m_Surface->FrameRectFilled(m_Local, m_FillColors[1]);
+    if (m_FrameStyle & GUIB_FRAME) {
+        m_Surface->SetDrawColor(m_FillColors[GUIB_SLOT_FRAME]);
+        m_Surface->FrameRectFilled(m_Local, m_FillColors[GUIB_SLOT_BACKGROUND]);
     } else {
-        m_Surface->SetDrawColor(m_FillColors[1]);
+        m_Surface->SetDrawColor(m_FillColors[GUIB_SLOT_BACKGROUND]);
         m_Surface->FillRect(m_Local);
     }
     Invalidate(nullptr);

@@ -1,18 +1,24 @@
-// The page table: one row per page, read by INST_ShowPage. A row gives what the frame shows (header picture,
-// Next and Previous labels or hidden, status line) and how the body is built: a page body of items, or one of the
-// bodies of their own (licence, destination, copying). Pages 7 and 10 have variants; pages 10, 11 and 12 are built
-// anew on every show, the others once.
+// The page table: one row per page, read by INST_ShowPage, INST_PageNext and INST_PagePrevious. A row gives what
+// the frame shows (header picture, Next and Previous labels or hidden, status line), how the body is built (a page
+// body of items, or one of the bodies of their own: licence, destination, copying) and what Next and Previous do
+// there. The component and finished pages have variants; the finished, failed and cancelled pages are built anew
+// on every show, the others once.
 #include <span>
 
+#include "engine/engine.h"
 #include "engine/state.h"
+#include "guib/masterwindow.h"
 #include "guib/panel.h"
 #include "guib/widgets/button.h"
 #include "guib/widgets/label.h"
+#include "platform/process.h"
+#include "platform/window.h"
 #include "strings/stringids.h"
 #include "strings/strings.h"
 #include "system/system.h"
 #include "wizard/copyview.h"
 #include "wizard/folderchooser.h"
+#include "wizard/launch.h"
 #include "wizard/licenceview.h"
 #include "wizard/pagebody.h"
 #include "wizard/wizard.h"
@@ -70,13 +76,18 @@ struct Variant {
     void (*onBuild)();  // runs just before the body is built
 };
 
+using Action = void (*)();
+
 struct PageRow {
-    Body body;
-    Area area;
-    bool fresh;        // built anew on every show
-    void (*onShow)();  // runs first on every show
-    int (*choose)();   // the variant shown; null: the first
-    std::span<const Variant> variants;
+    int32_t page;  // INST_PAGE_...
+    Body body = Body::Nothing;
+    Area area = Area::Page;
+    bool fresh = false;         // built anew on every show
+    Action onShow = nullptr;    // runs first on every show
+    int (*choose)() = nullptr;  // the variant shown; null: the first
+    std::span<const Variant> variants = {};
+    Action next = nullptr;      // what Next does; null: nothing
+    Action previous = nullptr;  // what Previous does; null: nothing
 };
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -121,6 +132,91 @@ void iAskConfirmation() {
 void iRemoved() {
     g_Installer.installed = 0;
     INST_SetMenuPhase(INST_PHASE_REMOVED);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// What Next and Previous do
+
+void iShow(int32_t page) {
+    INST_ShowPage(page);
+}
+int32_t iAfterShortcuts() {
+    if (g_Wizard.extraProgramEnabled) return INST_PAGE_EXTRA_PROGRAM;
+    return g_Wizard.componentMissing ? INST_PAGE_COMPONENT : INST_PAGE_READY;
+}
+int32_t iAfterExtraProgram() {
+    return g_Wizard.componentMissing ? INST_PAGE_COMPONENT : INST_PAGE_READY;
+}
+int32_t iBeforeComponent() {
+    return g_Wizard.extraProgramEnabled ? INST_PAGE_EXTRA_PROGRAM : INST_PAGE_SHORTCUTS;
+}
+int32_t iBeforeReady() {
+    return g_Wizard.componentMissing ? INST_PAGE_COMPONENT : iBeforeComponent();
+}
+
+// Next on the destination page goes on only to a folder that fits.
+void iCheckDestination() {
+    if (INST_CheckSpace()) iShow(INST_PAGE_SHORTCUTS);
+}
+
+// Cancel while copying: the view stops its worker after the current block, removes what this installation made
+// and reports the cancel, which shows the cancelled page.
+void iCancelCopying() {
+    if (auto* view = static_cast<c_INST_CopyView*>(g_Wizard.pages[INST_PAGE_COPYING])) {
+        view->Cancel();
+        return;
+    }
+    g_CopyAbort.store(1);
+    INST_UndoInstallation();
+    iShow(INST_PAGE_CANCELLED);
+}
+
+// The extra programs run one after the other with the window disabled, which comes back on top afterwards.
+// Meanwhile the desktop keeps being updated: it repaints what is uncovered and drops the input of the disabled
+// window, so nothing clicked meanwhile is acted on later.
+void iRunExtraPrograms() {
+    if (!g_Wizard.extraProgramOption && !g_Wizard.componentOption) return;
+    auto window = [] { return g_App.desktop ? g_App.desktop->GetWindowHandle() : nullptr; };
+    if (plat::Window* shown = window()) plat::WindowEnable(shown, false);
+    const auto keepServed = [] {
+        if (g_App.desktop) g_App.desktop->Update();
+    };
+    const char* needsWine = nullptr;
+    if (g_Wizard.extraProgramOption && !RunFromArchive(ML_GetString(STR_EXTRA_PROGRAM), nullptr, keepServed) &&
+        plat::LastRunFailure() == plat::RunFailure::NeedsWine)
+        needsWine = ML_GetString(STR_EXTRA_PROGRAM);
+    if (g_Wizard.componentOption &&
+        !RunFromArchive(ML_GetString(STR_COMPONENT_PROGRAM), ML_GetString(STR_COMPONENT_FOLDER), keepServed) &&
+        plat::LastRunFailure() == plat::RunFailure::NeedsWine && !needsWine)
+        needsWine = ML_GetString(STR_COMPONENT_PROGRAM);
+    // The window may have been closed meanwhile (a termination request): it is looked up again.
+    if (plat::Window* shown = window()) {
+        plat::WindowEnable(shown, true);
+        plat::WindowRaise(shown);
+    }
+    if (needsWine) INST_ExplainStartFailure(INST_GetWizardFrame().background, needsWine);
+}
+
+void iFinish() {
+    iRunExtraPrograms();
+    g_Installer.installed = 1;
+    INST_SetMenuPhase(INST_PHASE_IDLE);
+    iShow(INST_PAGE_START_INSTALLED);
+}
+
+void iAfterCancelled() {
+    iShow(INST_PAGE_START);
+    INST_SetMenuPhase(INST_PHASE_IDLE);
+}
+
+void iConfirmRemoval() {
+    if (g_Wizard.uninstallConfirm == 1) {
+        INST_RemoveJournaled(0, 0);
+        iShow(INST_PAGE_REMOVED);
+    } else {
+        INST_SetMenuPhase(INST_PHASE_REMOVED);
+        iShow(INST_PAGE_START_MAINTENANCE);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -185,30 +281,72 @@ constexpr Variant kMaintenance[] = {{STR_HEADER_START, kHidden, kHidden, STR_STA
 constexpr Variant kUninstall[] = {{STR_HEADER_STOPPED, STR_NEXT, kHidden, kEmpty, kUninstallItems, nullptr}};
 constexpr Variant kRemoved[] = {{STR_HEADER_REMOVED, kHidden, kHidden, kEmpty, kRemovedItems, nullptr}};
 
-constexpr PageRow kNoPage{Body::Nothing, Area::Page, false, nullptr, nullptr, {}};
-
-// Indexed by page number.
+// One row per page, in page order; a page number without a row shows nothing.
 constexpr PageRow kPages[] = {
-    /* 0 start */ {Body::Items, Area::Page, false, nullptr, nullptr, kStart},
-    /* 1 welcome */ {Body::Items, Area::Page, false, nullptr, nullptr, kWelcome},
-    /* 2 licence */ {Body::Licence, Area::Page, false, nullptr, nullptr, kLicence},
-    /* 3 destination */ {Body::Destination, Area::Page, false, nullptr, nullptr, kDestination},
-    /* 4 shortcuts */ {Body::Items, Area::Page, false, nullptr, nullptr, kShortcuts},
-    /* 5 (no content) */ kNoPage,
-    /* 6 extra program */ {Body::Items, Area::Wide, false, nullptr, nullptr, kExtraProgram},
-    /* 7 component */ {Body::Items, Area::Page, false, nullptr, iChooseComponent, kComponent},
-    /* 8 ready */ {Body::Items, Area::Page, false, nullptr, nullptr, kReady},
-    /* 9 copying */ {Body::Copying, Area::Page, false, nullptr, nullptr, kCopying},
-    /* 10 finished */ {Body::Items, Area::Page, true, nullptr, iChooseFinished, kFinished},
-    /* 11 failed */ {Body::Items, Area::Page, true, iForgetCopying, nullptr, kFailed},
-    /* 12 cancelled */ {Body::Items, Area::Page, true, iForgetCopying, nullptr, kCancelled},
-    /* 13 start after installing */ {Body::Items, Area::Page, false, nullptr, nullptr, kInstalled},
-    /* 14 start in maintenance mode */ {Body::Items, Area::Page, false, nullptr, nullptr, kMaintenance},
-    /* 15 uninstall confirmation */ {Body::Items, Area::Page, false, iAskConfirmation, nullptr, kUninstall},
-    /* 16 (no content) */ kNoPage,
-    /* 17 removed */ {Body::Items, Area::Page, false, iRemoved, nullptr, kRemoved},
+    {.page = INST_PAGE_START, .body = Body::Items, .variants = kStart},
+    {.page = INST_PAGE_WELCOME, .body = Body::Items, .variants = kWelcome, .next = [] { iShow(INST_PAGE_LICENCE); }},
+    {.page = INST_PAGE_LICENCE,
+     .body = Body::Licence,
+     .variants = kLicence,
+     .next = [] { iShow(INST_PAGE_DESTINATION); },  // accepts the licence
+     .previous = [] { iShow(INST_PAGE_WELCOME); }},
+    {.page = INST_PAGE_DESTINATION,
+     .body = Body::Destination,
+     .variants = kDestination,
+     .next = iCheckDestination,
+     .previous = [] { iShow(INST_PAGE_LICENCE); }},
+    {.page = INST_PAGE_SHORTCUTS,
+     .body = Body::Items,
+     .variants = kShortcuts,
+     .next = [] { iShow(iAfterShortcuts()); },
+     .previous = [] { iShow(INST_PAGE_DESTINATION); }},
+    {.page = INST_PAGE_EXTRA_PROGRAM,
+     .body = Body::Items,
+     .area = Area::Wide,
+     .variants = kExtraProgram,
+     .next = [] { iShow(iAfterExtraProgram()); },
+     .previous = [] { iShow(INST_PAGE_SHORTCUTS); }},
+    {.page = INST_PAGE_COMPONENT,
+     .body = Body::Items,
+     .choose = iChooseComponent,
+     .variants = kComponent,
+     .next = [] { iShow(INST_PAGE_READY); },
+     .previous = [] { iShow(iBeforeComponent()); }},
+    {.page = INST_PAGE_READY,
+     .body = Body::Items,
+     .variants = kReady,
+     .next = [] { iShow(INST_PAGE_COPYING); },  // the copy starts
+     .previous = [] { iShow(iBeforeReady()); }},
+    {.page = INST_PAGE_COPYING, .body = Body::Copying, .variants = kCopying, .next = iCancelCopying},
+    {.page = INST_PAGE_FINISHED,
+     .body = Body::Items,
+     .fresh = true,
+     .choose = iChooseFinished,
+     .variants = kFinished,
+     .next = iFinish},
+    {.page = INST_PAGE_FAILED, .body = Body::Items, .fresh = true, .onShow = iForgetCopying, .variants = kFailed},
+    {.page = INST_PAGE_CANCELLED,
+     .body = Body::Items,
+     .fresh = true,
+     .onShow = iForgetCopying,
+     .variants = kCancelled,
+     .next = iAfterCancelled},
+    {.page = INST_PAGE_START_INSTALLED, .body = Body::Items, .variants = kInstalled},
+    {.page = INST_PAGE_START_MAINTENANCE, .body = Body::Items, .variants = kMaintenance},
+    {.page = INST_PAGE_UNINSTALL,
+     .body = Body::Items,
+     .onShow = iAskConfirmation,
+     .variants = kUninstall,
+     .next = iConfirmRemoval},
+    {.page = INST_PAGE_REMOVED, .body = Body::Items, .onShow = iRemoved, .variants = kRemoved},
 };
-constexpr int32_t kPageRows = static_cast<int32_t>(sizeof kPages / sizeof kPages[0]);
+
+// The row of a page, or null for a number without one.
+const PageRow* iRow(int32_t page) {
+    for (const PageRow& row : kPages)
+        if (row.page == page) return &row;
+    return nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 
@@ -266,9 +404,9 @@ void INST_ShowPage(int32_t page) {
     g_Wizard.currentPage = page;
 
     if (frame.header) frame.header->Show(page != INST_PAGE_EXTRA_PROGRAM);
-    if (page >= kPageRows) return;
-    const PageRow& row = kPages[page];
-    if (row.body == Body::Nothing || row.variants.empty()) return;
+    const PageRow* found = iRow(page);
+    if (!found || found->body == Body::Nothing || found->variants.empty()) return;
+    const PageRow& row = *found;
 
     if (row.onShow) row.onShow();
     int choice = row.choose ? row.choose() : 0;
@@ -292,7 +430,20 @@ void INST_ShowPage(int32_t page) {
     }
     if (!frame.background) return;
     const GUIB_Rect& area = row.area == Area::Wide ? frame.wideArea : frame.pageArea;
-    const GUIB_CreateInfo info{area.left, area.top,         area.right - area.left,         area.bottom - area.top, 0,
-                               0,         frame.background, frame.background->GetManager(), INST_WizardEvent,       0};
+    const GUIB_CreateInfo info{.x = area.left,
+                               .y = area.top,
+                               .width = area.right - area.left,
+                               .height = area.bottom - area.top,
+                               .parent = frame.background,
+                               .manager = frame.background->GetManager(),
+                               .handler = INST_WizardEvent};
     body = iBuildBody(row, variant, &info);
+}
+
+void INST_PageNext() {
+    if (const PageRow* row = iRow(g_Wizard.currentPage); row && row->next) row->next();
+}
+
+void INST_PagePrevious() {
+    if (const PageRow* row = iRow(g_Wizard.currentPage); row && row->previous) row->previous();
 }

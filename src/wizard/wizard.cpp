@@ -1,5 +1,5 @@
-// The wizard's frame, its menu and its one event handler. Navigation is data too: what Next and Previous do on
-// each page and what each menu button does are tables read by INST_WizardEvent.
+// The wizard's frame, its menu and its one event handler. Navigation is data too: what each menu button does is a
+// table here, what Next and Previous do is in each page's row (pages.cpp); INST_WizardEvent reads both.
 #include "wizard/wizard.h"
 
 #include <cstdio>
@@ -62,15 +62,13 @@ void iInFolder(char* path, const char* folder, const char* name) {
     StrFormatN(path, INST_PATH_SIZE, "%s%s%s", folder, length && folder[length - 1] == '\\' ? "" : "\\", name);
 }
 
-// The message of a too long installation path for media whose texts lack it.
-
 // True when the installation folder cannot hold the files the setup itself names in it: no folder (the chooser
 // takes none whose path would be cut), or one that leaves no room for the game program, the uninstaller or the
 // setup archive.
 bool iPathTooLong(const char* folder) {
     const size_t length = strlen(folder);
     if (length == 0) return true;
-    for (const char* name : {ML_GetString(STR_GAME_PROGRAM), ML_GetString(STR_UNINSTALLER_FILE), "setup.cbf"})
+    for (const char* name : {ML_GetString(STR_GAME_PROGRAM), ML_GetString(STR_UNINSTALLER_FILE), INST_SETUP_ARCHIVE})
         if (length + 1 + strlen(name) >= size_t(INST_PATH_SIZE)) return true;
     return false;
 }
@@ -94,10 +92,6 @@ void iSetPicture(c_GUIB_Panel* panel, uint32_t colour, int32_t stringId, uint32_
 
 c_GUIB_Font* iMenuFont() {
     return g_Installer.largeFont && g_Installer.largeFont->GetGlyphCount() > 0 ? g_Installer.largeFont : nullptr;
-}
-
-GUIB_CreateInfo iRecord(int32_t x, int32_t y, int32_t width, int32_t height, c_GUIB_Object* parent) {
-    return GUIB_CreateInfo{x, y, width, height, 0, 0, parent, g_Installer.manager, INST_WizardEvent, 0};
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -132,7 +126,7 @@ bool iNotInstallMode() {
     return g_Installer.setupMode != INST_MODE_INSTALL;
 }
 bool iUsTeen() {
-    return g_Installer.language.id == 5;
+    return g_Installer.language.id == INST_LANGUAGE_US_TEEN;
 }
 
 bool iInstalledNotRemoving(int32_t phase) {
@@ -189,137 +183,19 @@ void iCreateMenu() {
             width = box.right - box.left;
         }
         const int32_t y = slot == INST_MENU_QUIT ? kWindowHeight - 2 * h : 4 * h + k++ * (h + h / 6);
-        GUIB_CreateInfo info = iRecord(35, y, width, h, s_Frame.background);
+        GUIB_CreateInfo info = INST_ChildRecord(s_Frame.background, 35, y, width, h, INST_WizardEvent);
         auto* button = new c_GUIB_Button(&info);
         button->SetText(label);
         button->SetFrameStyle(0);
         for (uint32_t colourSlot : {0u, 4u, 6u, 7u}) button->SetColor(colourSlot, 0);
-        button->SetTextColor(0, kMenuNormal);
-        button->SetTextColor(4, kMenuHover);
-        button->SetTextColor(6, kMenuDisabled);
-        button->SetTextColor(7, kMenuPressed);
+        button->SetTextColor(GUIB_SLOT_NORMAL, kMenuNormal);
+        button->SetTextColor(GUIB_SLOT_HOVER, kMenuHover);
+        button->SetTextColor(GUIB_SLOT_DISABLED, kMenuDisabled);
+        button->SetTextColor(GUIB_SLOT_PRESSED, kMenuPressed);
         if (large)
             for (uint32_t fontSlot : {0u, 4u, 6u}) button->SetFont(large, fontSlot);
         s_Frame.menu[slot] = button;
     }
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Next and Previous
-
-void iShow(int32_t page) {
-    INST_ShowPage(page);
-}
-int32_t iAfterShortcuts() {
-    if (g_Wizard.extraProgramEnabled) return INST_PAGE_EXTRA_PROGRAM;
-    return g_Wizard.componentMissing ? INST_PAGE_COMPONENT : INST_PAGE_READY;
-}
-int32_t iAfterExtraProgram() {
-    return g_Wizard.componentMissing ? INST_PAGE_COMPONENT : INST_PAGE_READY;
-}
-int32_t iBeforeComponent() {
-    return g_Wizard.extraProgramEnabled ? INST_PAGE_EXTRA_PROGRAM : INST_PAGE_SHORTCUTS;
-}
-int32_t iBeforeReady() {
-    return g_Wizard.componentMissing ? INST_PAGE_COMPONENT : iBeforeComponent();
-}
-
-// Cancel while copying: the view stops its worker after the current block, removes what this installation made
-// and reports the cancel, which shows the cancelled page.
-void iCancelCopying() {
-    if (auto* view = static_cast<c_INST_CopyView*>(g_Wizard.pages[INST_PAGE_COPYING])) {
-        view->Cancel();
-        return;
-    }
-    g_CopyAbort.store(1);
-    INST_UndoInstallation();
-    iShow(INST_PAGE_CANCELLED);
-}
-
-// The extra programs run one after the other with the window disabled, which comes back on top afterwards.
-// Meanwhile the desktop keeps being updated: it repaints what is uncovered and drops the input of the disabled
-// window, so nothing clicked meanwhile is acted on later.
-void iRunExtraPrograms() {
-    if (!g_Wizard.extraProgramOption && !g_Wizard.componentOption) return;
-    auto window = [] { return g_App.desktop ? g_App.desktop->GetWindowHandle() : nullptr; };
-    if (plat::Window* shown = window()) plat::WindowEnable(shown, false);
-    const auto keepServed = [] {
-        if (g_App.desktop) g_App.desktop->Update();
-    };
-    const char* needsWine = nullptr;
-    if (g_Wizard.extraProgramOption && !RunFromArchive(ML_GetString(STR_EXTRA_PROGRAM), nullptr, keepServed) &&
-        plat::LastRunFailure() == plat::RunFailure::NeedsWine)
-        needsWine = ML_GetString(STR_EXTRA_PROGRAM);
-    if (g_Wizard.componentOption &&
-        !RunFromArchive(ML_GetString(STR_COMPONENT_PROGRAM), ML_GetString(STR_COMPONENT_FOLDER), keepServed) &&
-        plat::LastRunFailure() == plat::RunFailure::NeedsWine && !needsWine)
-        needsWine = ML_GetString(STR_COMPONENT_PROGRAM);
-    // The window may have been closed meanwhile (a termination request): it is looked up again.
-    if (plat::Window* shown = window()) {
-        plat::WindowEnable(shown, true);
-        plat::WindowRaise(shown);
-    }
-    if (needsWine) INST_ExplainStartFailure(s_Frame.background, needsWine);
-}
-
-void iFinish() {
-    iRunExtraPrograms();
-    g_Installer.installed = 1;
-    INST_SetMenuPhase(INST_PHASE_IDLE);
-    iShow(INST_PAGE_START_INSTALLED);
-}
-
-void iAfterCancelled() {
-    iShow(INST_PAGE_START);
-    INST_SetMenuPhase(INST_PHASE_IDLE);
-}
-
-void iConfirmRemoval() {
-    if (g_Wizard.uninstallConfirm == 1) {
-        INST_RemoveJournaled(0, 0);
-        iShow(INST_PAGE_REMOVED);
-    } else {
-        INST_SetMenuPhase(INST_PHASE_REMOVED);
-        iShow(INST_PAGE_START_MAINTENANCE);
-    }
-}
-
-using Action = void (*)();
-// What Next does, by page; null: nothing.
-constexpr Action kNext[INST_PAGE_SLOTS] = {
-    /* 0 */ nullptr,
-    /* 1 */ [] { iShow(INST_PAGE_LICENCE); },
-    /* 2: accepts the licence */ [] { iShow(INST_PAGE_DESTINATION); },
-    /* 3 */ [] { INST_CheckSpace(); },
-    /* 4 */ [] { iShow(iAfterShortcuts()); },
-    /* 5 */ nullptr,
-    /* 6 */ [] { iShow(iAfterExtraProgram()); },
-    /* 7 */ [] { iShow(INST_PAGE_READY); },
-    /* 8: copying starts */ [] { iShow(INST_PAGE_COPYING); },
-    /* 9 */ iCancelCopying,
-    /* 10 */ iFinish,
-    /* 11 */ nullptr,
-    /* 12 */ iAfterCancelled,
-    /* 13 */ nullptr,
-    /* 14 */ nullptr,
-    /* 15 */ iConfirmRemoval,
-};
-// What Previous does, by page.
-constexpr Action kPrevious[INST_PAGE_SLOTS] = {
-    /* 0 */ nullptr,
-    /* 1 */ nullptr,
-    /* 2 */ [] { iShow(INST_PAGE_WELCOME); },
-    /* 3 */ [] { iShow(INST_PAGE_LICENCE); },
-    /* 4 */ [] { iShow(INST_PAGE_DESTINATION); },
-    /* 5 */ nullptr,
-    /* 6 */ [] { iShow(INST_PAGE_SHORTCUTS); },
-    /* 7 */ [] { iShow(iBeforeComponent()); },
-    /* 8 */ [] { iShow(iBeforeReady()); },
-};
-
-void iRunPageAction(const Action* table) {
-    const int32_t page = g_Wizard.currentPage;
-    if (page >= 0 && page < INST_PAGE_SLOTS && table[page]) table[page]();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -333,12 +209,7 @@ uint32_t iEndAfterAnswer(c_GUIB_Object*, GUIB_Param, uint32_t code, GUIB_Param, 
 
 void iPlay() {
     char folder[INST_PATH_SIZE];
-    StrFormatN(folder, sizeof folder, "%s", g_Installer.gameProgramPath);
-    char* slash = strrchr(folder, '\\');
-    if (slash)
-        slash[1] = 0;
-    else
-        folder[0] = 0;
+    PathFolder(folder, g_Installer.gameProgramPath);
     if (!INST_StartProgram(g_Installer.gameProgramPath, folder, false)) {
         if (c_GUIB_MessageBox* box = INST_ExplainStartFailure(s_Frame.background, ML_GetString(STR_GAME_PROGRAM))) {
             box->AddHandler(iEndAfterAnswer, 0);
@@ -519,12 +390,7 @@ void INST_StartWizard() {
     g_Wizard.componentMissing = ProbeNatLibrary() ? 0 : 1;
     g_Wizard.componentOption = 0;
 
-    int32_t versionLine = 0;
-    if (!ML_GetNumber(STR_VERSION_LINE, &versionLine)) {
-        plat::MessageBox("Cannot detect main version line (421)", "Internal error", plat::Buttons::Ok);
-        return;
-    }
-    StrFormatN(g_Installer.productKey, INST_PATH_SIZE, "%s", ProductKey(versionLine));
+    if (!INST_FixProductKey()) return;
 
     g_Wizard.extraProgramEnabled = strcmp(ML_GetString(STR_EXTRA_PROGRAM), "none") != 0 ? 1 : 0;
     g_Wizard.extraProgramOption = g_Wizard.extraProgramEnabled;
@@ -542,36 +408,36 @@ void INST_StartWizard() {
     const int32_t L = INST_LineHeight(g_Installer.manager);
     const int32_t R = g_Installer.rowHeight;
 
-    GUIB_CreateInfo info = iRecord(0, 0, kWindowWidth, kWindowHeight, desktop);
+    GUIB_CreateInfo info = INST_ChildRecord(desktop, 0, 0, kWindowWidth, kWindowHeight, INST_WizardEvent);
     s_Frame.background = new c_GUIB_Panel(&info);
     uint32_t ownColour = 0;
-    s_Frame.background->GetColor(1, &ownColour);
+    s_Frame.background->GetColor(GUIB_SLOT_BACKGROUND, &ownColour);
     iSetPicture(s_Frame.background, ownColour, STR_PICTURE_BACKGROUND, kStretched);
 
     const int32_t columnWidth = kButtonWidth + 2 * kMargin;
     const int32_t columnX = kWindowWidth - columnWidth - 12;
-    info = iRecord(columnX, 12, columnWidth, kWindowHeight - 24, desktop);
+    info = INST_ChildRecord(desktop, columnX, 12, columnWidth, kWindowHeight - 24, INST_WizardEvent);
     s_Frame.column = new c_GUIB_Panel(&info);
 
     const int32_t headerX = columnX - 291;
-    info = iRecord(headerX, 12, 292, 86, desktop);
+    info = INST_ChildRecord(desktop, headerX, 12, 292, 86, INST_WizardEvent);
     s_Frame.header = new c_GUIB_Panel(&info);
     iSetPicture(s_Frame.header, 0xFF000000, STR_PICTURE_BACKGROUND, kTopLeft);
 
-    info = iRecord(headerX, 260 - L + 12, 292, L, desktop);
+    info = INST_ChildRecord(desktop, headerX, 260 - L + 12, 292, L, INST_WizardEvent);
     s_Frame.status = new c_GUIB_Label(&info);
     s_Frame.status->SetTextAlignment(kTextCentred);
-    s_Frame.status->SetTextColor(0, INST_PAGE_TEXT_COLOUR);
+    s_Frame.status->SetTextColor(GUIB_SLOT_NORMAL, INST_PAGE_TEXT_COLOUR);
 
     const int32_t pageHeight = 260 - L - 84;
     s_Frame.pageArea = GUIB_Rect{headerX, 97, headerX + 292, 97 + pageHeight};
     s_Frame.wideArea = GUIB_Rect{headerX, 12, headerX + 292, 12 + 86 + pageHeight - 1};
 
     const int32_t nextY = 260 - R - kMargin - 1;
-    info = iRecord(kMargin + 1, nextY, kButtonWidth, R, s_Frame.column);
+    info = INST_ChildRecord(s_Frame.column, kMargin + 1, nextY, kButtonWidth, R, INST_WizardEvent);
     s_Frame.next = new c_GUIB_Button(&info);
     s_Frame.next->SetText("Next");
-    info = iRecord(kMargin + 1, nextY - (1 + R + kMargin), kButtonWidth, R, s_Frame.column);
+    info = INST_ChildRecord(s_Frame.column, kMargin + 1, nextY - (1 + R + kMargin), kButtonWidth, R, INST_WizardEvent);
     s_Frame.previous = new c_GUIB_Button(&info);
     s_Frame.previous->SetText("Previous");
 
@@ -589,7 +455,7 @@ void INST_SetMenuPhase(int32_t phase) {
         if (!button) continue;
         button->Enable(kMenu[slot].enabled(phase));
         const bool running = kMenu[slot].runningPhase != 0 && kMenu[slot].runningPhase == phase;
-        button->SetTextColor(6, running ? kMenuRunning : kMenuDisabled);
+        button->SetTextColor(GUIB_SLOT_DISABLED, running ? kMenuRunning : kMenuDisabled);
     }
 }
 
@@ -604,8 +470,8 @@ uint32_t INST_WizardEvent(c_GUIB_Object* source, GUIB_Param, uint32_t code, GUIB
             const int32_t page = g_Wizard.currentPage;
             for (int32_t slot : kMenuOrder)
                 if (s_Frame.menu[slot] && source == s_Frame.menu[slot]) kMenu[slot].action();
-            if (source == s_Frame.next) iRunPageAction(kNext);
-            if (source == s_Frame.previous) iRunPageAction(kPrevious);
+            if (source == s_Frame.next) INST_PageNext();
+            if (source == s_Frame.previous) INST_PagePrevious();
             // Next sits where the new page has its own Next (or the copy page its Cancel): a double-click turns
             // one page only.
             if (g_Wizard.currentPage != page && g_App.desktop) g_App.desktop->DropDoubleClick();
@@ -648,7 +514,6 @@ int INST_CheckSpace() {
         MessageBox(g_App.desktop, "", text, GUIB_MB_OK, nullptr);
         return 0;
     }
-    INST_ShowPage(INST_PAGE_SHORTCUTS);
     iInFolder(g_Installer.gameProgramPath, g_Wizard.destinationFolder, ML_GetString(STR_GAME_PROGRAM));
     iInFolder(g_Installer.installFolder, g_Wizard.destinationFolder, "");
     return 1;

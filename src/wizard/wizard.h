@@ -1,8 +1,9 @@
 // The wizard: the whole visible application. A fixed frame (background picture, header picture, status line,
 // page area, Next and Previous in a right-hand column, a column of menu buttons on the left) in which numbered
 // pages are shown one at a time. Installing and removing are both page flows; the menu starts them, runs the
-// installed game, opens web addresses and quits. Every control reports to INST_WizardEvent. What the pages show is
-// one table (pages.cpp); the choices the user makes are g_Wizard (engine/state.h).
+// installed game, opens web addresses and quits. Every control reports to INST_WizardEvent. What the pages show,
+// and what Next and Previous do on each, is one table (pages.cpp); the choices the user makes are g_Wizard
+// (engine/state.h).
 #pragma once
 
 #include <cstdint>
@@ -77,6 +78,9 @@ void INST_ShowPage(int32_t page);
 // Takes the keyboard's focus cue off the screen: a page that goes takes no cue with it, and the next page starts
 // without one.
 void INST_DropKeyFocus();
+// What Next and Previous do on the current page (nothing where the page has no such step).
+void INST_PageNext();
+void INST_PagePrevious();
 // Enables, disables and highlights the menu buttons for a phase.
 void INST_SetMenuPhase(int32_t phase);
 // Shows the picture named by a string in the header, centred.
@@ -86,7 +90,8 @@ void INST_SetHeader(int32_t stringId);
 uint32_t INST_WizardEvent(c_GUIB_Object* source, GUIB_Param user, uint32_t code, GUIB_Param a, GUIB_Param b);
 
 // The space check of Next on the destination page: 1 when the chosen folder's drive has the required space (the
-// destination folder and the game program path are then set), 0 after the message that it has not.
+// destination folder and the game program path are then set), 0 after the message that it has not. Moves to no
+// page.
 int INST_CheckSpace();
 
 // The second line of the not-enough-space message: `format` (a text of the data files) with the one number.

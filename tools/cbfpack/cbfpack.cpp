@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "engine/manifest.h"
+#include "system/system.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -38,11 +39,6 @@ std::string Quoted(const std::string& name) {
 }
 
 constexpr uint64_t kHeaderBytes = 52;
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-    return text;
-}
 
 std::vector<std::string> Split(const std::string& name) {
     std::vector<std::string> parts;
@@ -67,7 +63,7 @@ std::string WindowsNameProblem(const std::string& part) {
         return Quoted(part) + " ends in a " + (part.back() == '.' ? "dot" : "blank") +
                ", which Windows drops from file names";
     // Device names are reserved with any extension.
-    std::string base = Upper(part.substr(0, part.find('.')));
+    std::string base = StrUpperCopy(part.substr(0, part.find('.')));
     while (!base.empty() && base.back() == ' ') base.pop_back();
     static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
     bool device = std::find(std::begin(kDevices), std::end(kDevices), base) != std::end(kDevices);
@@ -145,7 +141,7 @@ std::vector<std::string> MemberProblems(const std::vector<InputFile>& files) {
                                " characters");
             continue;
         }
-        auto [at, inserted] = byUpper.emplace(Upper(file.name), file.name);
+        auto [at, inserted] = byUpper.emplace(StrUpperCopy(file.name), file.name);
         if (!inserted)
             problems.push_back(Quoted(file.name) + " and " + Quoted(at->second) +
                                " differ only in case; archive names do not");

@@ -60,7 +60,7 @@ class Mounted {
             Fail("'" + archive + "' is not a file");
             return false;
         }
-        BF_InitParams params{"*.cbf", nullptr, nullptr, 0, 0, 1, 0};
+        BF_InitParams params{.ArchiveMask = "*.cbf", .AllowDuplicates = 1};
         if (!BF_Init(&params)) {
             Fail("cannot start the file layer");
             return false;

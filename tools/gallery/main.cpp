@@ -65,7 +65,8 @@ class c_Backdrop : public c_GUIB_Panel {
 };
 
 GUIB_CreateInfo At(c_GUIB_Object* parent, int32_t x, int32_t y, int32_t w, int32_t h, GUIB_Handler handler = nullptr) {
-    return GUIB_CreateInfo{x, y, w, h, 0, 0, parent, g.manager, handler, 0};
+    return GUIB_CreateInfo{
+        .x = x, .y = y, .width = w, .height = h, .parent = parent, .manager = g.manager, .handler = handler};
 }
 
 c_GUIB_Label* MakeLabel(int32_t x, int32_t y, int32_t w, int32_t h, const char* text, uint32_t alignment = 5,
@@ -340,7 +341,7 @@ int main(int argc, char** argv) {
     }
     const SysInitParams params{12, "gallery.log", nullptr};
     if (SysInit(&params) != 0) return 1;
-    const BF_InitParams init{"*.cbf", folder.c_str(), nullptr, 0, 0, 0, 0};
+    const BF_InitParams init{.ArchiveMask = "*.cbf", .Folder1 = folder.c_str()};
     if (BF_Init(&init) != 1) {
         std::fprintf(stderr, "gallery: cannot start the file layer\n");
         return 1;
@@ -368,7 +369,7 @@ int main(int argc, char** argv) {
     if (missing)
         std::fprintf(stderr, "gallery: %d skin images are missing; those widgets draw without them\n", missing);
 
-    const GUIB_CreateInfo info{0, 0, kWidth, kHeight, 0, 0, nullptr, g.manager, nullptr, 0};
+    const GUIB_CreateInfo info{.width = kWidth, .height = kHeight, .manager = g.manager};
     g.desktop = new c_GUIB_MasterWindow(&info);
     GUIB_WindowParams window{GUIB_WS_POPUP | GUIB_WS_BORDER | GUIB_WS_SYSMENU | GUIB_WS_CAPTION, 0, "Toolkit gallery",
                              nullptr};

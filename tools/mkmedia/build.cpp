@@ -14,6 +14,7 @@
 #include "fonts.h"
 #include "mkmedia.h"
 #include "platform/platform.h"
+#include "system/system.h"
 
 namespace fs = std::filesystem;
 
@@ -23,11 +24,6 @@ namespace {
 
 // The fonts the setup loads by name before and besides the language's own.
 const char* const kSetupFonts[] = {"tahoma08.fnt", "tahoma15.fnt"};
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-    return text;
-}
 
 // Collects the files of a folder as members below `prefix` (empty, or a folder name with its backslash).
 bool Gather(const std::string& folder, const std::string& prefix, std::vector<cbfpack::InputFile>* members,
@@ -161,7 +157,8 @@ int Build(const Inputs& in, const std::string& out) {
         return Fail(error);
     for (const char* font : kSetupFonts) {
         bool given = false;
-        for (const cbfpack::InputFile& member : members) given = given || Upper(member.name) == Upper(font);
+        for (const cbfpack::InputFile& member : members)
+            given = given || StrUpperCopy(member.name) == StrUpperCopy(font);
         if (given) continue;
         std::string bytes;
         const std::string path = work + "/fonts/" + font;

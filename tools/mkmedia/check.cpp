@@ -46,11 +46,6 @@ plat::Answer Answerer(const char* text, const char* caption, plat::Buttons) {
     return plat::Answer::Cancel;
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-    return text;
-}
-
 std::string Text(int32_t id) {
     return ML_GetString(id);
 }
@@ -129,19 +124,19 @@ class Checker {
         for (int32_t id : kPictureIds) Image(Text(id), where + "picture of string " + std::to_string(id));
         if (Text(STR_EXTRA_PROGRAM) != "none") Exists(Text(STR_EXTRA_PROGRAM), where + "extra program (string 301)");
         const std::string component = Text(STR_COMPONENT_PROGRAM);
-        if (!component.empty() && Upper(component) != "NONE") {
+        if (!component.empty() && StrUpperCopy(component) != "NONE") {
             // The component is found in a listing of its folder, under the name as the listing gives it.
             bool listed = false;
             BF_FindList list;
             const std::string pattern = Text(STR_COMPONENT_FOLDER) + "\\*.*";
             for (const char* name = BF_FindFirst(pattern.c_str(), 0, &list); name; name = BF_FindNext(&list))
-                listed = listed || Upper(component) == name;
+                listed = listed || StrUpperCopy(component) == name;
             if (!listed)
                 Fault(where + "component program '" + component + "' (string 302) is not listed in its folder '" +
                       Text(STR_COMPONENT_FOLDER) + "' (string 303); give it with the folder, as in Redist\\Setup.exe");
         }
         const std::string icon1 = Text(STR_LINK1_ICON_FILE);
-        if (!icon1.empty() && Upper(icon1) != "NONE") Exists(icon1, where + "icon of shortcut 1 (string 411)");
+        if (!icon1.empty() && StrUpperCopy(icon1) != "NONE") Exists(icon1, where + "icon of shortcut 1 (string 411)");
         if (!Text(STR_LINK2_NAME).empty()) {
             Installed(Text(STR_LINK2_TARGET), where + "target of shortcut 2 (string 415)");
             if (!Text(STR_LINK2_ICON_FILE).empty())
@@ -168,8 +163,9 @@ class Session {
     explicit Session(const std::string& folder) : folder_(folder) {
         SysInitParams sys{12, "inst.log", nullptr};
         SysInit(&sys);
-        BF_InitParams params{
-            "*.cbf", folder_.empty() ? nullptr : folder_.c_str(), nullptr, folder_.empty() ? 1 : 0, 0, 0, 0};
+        BF_InitParams params{.ArchiveMask = "*.cbf",
+                             .Folder1 = folder_.empty() ? nullptr : folder_.c_str(),
+                             .SearchCurrentDir = folder_.empty() ? 1 : 0};
         started_ = BF_Init(&params) != 0;
         plat::SetMessageBoxAnswerer(Answerer);
     }
@@ -388,7 +384,7 @@ bool Check(const std::string& media, const std::vector<cbfpack::DiskReport>& dis
         anyFile = true;
         std::string file = name;
         file = file.substr(file.rfind('\\') + 1);
-        const std::string code = Upper(file.substr(0, file.find('.')));
+        const std::string code = StrUpperCopy(file.substr(0, file.find('.')));
         for (const char* known : kLanguageCodes)
             if (code == known) codes.push_back(code);
     }

@@ -41,10 +41,6 @@ std::string Quoted(const std::string& text) {
     return "\"" + Printable(text) + "\"";
 }
 
-std::string Upper(std::string text) {
-    return UpperCode(std::move(text));
-}
-
 // The report: one line per finding, each said once, in the order found.
 class Report {
   public:
@@ -326,7 +322,7 @@ class Checker {
             }
             Language& language = languages_[static_cast<size_t>(row)];
             language.listed.push_back(name);
-            if (Upper(fileName) != Upper(std::string(ML_LANGUAGES[row].code) + "." + ML_EXT_STRINGS)) {
+            if (StrUpperCopy(fileName) != StrUpperCopy(std::string(ML_LANGUAGES[row].code) + "." + ML_EXT_STRINGS)) {
                 report_.Warning(shownInFolder(fileName), std::string("counts as the language ") +
                                                              ML_LANGUAGES[row].code +
                                                              ": the setup lists it in the language dialog and reads " +
@@ -430,7 +426,7 @@ class Checker {
             } else if (info.kind == ML_KIND_PROGRAM) {
                 // Only the exact word leaves the program out; anything like it is taken for a program's name.
                 const std::string text = ML_GetString(info.id);
-                if (text != "none" && (text.empty() || Upper(text) == "NONE"))
+                if (text != "none" && (text.empty() || StrUpperCopy(text) == "NONE"))
                     report_.Warning(Source(info.id, language, data_),
                                     Describe(info.id, &info) + (text.empty() ? " is empty" : " reads " + Quoted(text)) +
                                         ": only \"none\" in small letters leaves the program out, so the setup "
@@ -516,7 +512,7 @@ class Checker {
         BF_FindList list{};
         bool listed = false;
         for (const char* entry = BF_FindFirst(pattern.c_str(), 0, &list); entry; entry = BF_FindNext(&list))
-            if (Upper(entry) == Upper(name)) listed = true;
+            if (StrUpperCopy(entry) == StrUpperCopy(name)) listed = true;
         return listed;
     }
 

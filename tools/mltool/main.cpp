@@ -13,6 +13,7 @@
 #include "mltool.h"
 #include "platform/platform.h"
 #include "strings/languages.h"
+#include "system/system.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ int RunDump(int argc, char** argv) {
     if (files.empty()) return UsageError("dump needs a DATAFILE");
     if (files.size() > 2) return UsageError("dump takes at most DATAFILE and LANGFILE");
     const std::string dataCode = line.Has("--data-lang") ? line.Last("--data-lang") : ML_DATA_LANGUAGE;
-    return mltool::Dump(mltool::UpperCode(dataCode), mltool::UpperCode(line.Last("--lang")),
+    return mltool::Dump(StrUpperCopy(dataCode), StrUpperCopy(line.Last("--lang")),
                         line.Has("--archive") ? line.options["--archive"] : std::vector<std::string>(), files[0],
                         files.size() > 1 ? &files[1] : nullptr);
 }

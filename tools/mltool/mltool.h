@@ -42,7 +42,6 @@ inline std::string Escape(const std::string& text) {
 }
 
 // Language codes are taken in capitals, as the loader compares them.
-std::string UpperCode(std::string code);
 
 int Dump(const std::string& dataCode, const std::string& languageCode, const std::vector<std::string>& archives,
          const std::string& dataFile, const std::string* languageFile);

@@ -35,7 +35,7 @@ plat::Answer ToolAnswerer(const char* text, const char* caption, plat::Buttons b
 bool StartFiles(const char* folder1, int searchCurrentDir) {
     SysInitParams sys{12, "inst.log", nullptr};
     SysInit(&sys);
-    BF_InitParams params{"*.cbf", folder1, nullptr, searchCurrentDir, 0, 0, 0};
+    BF_InitParams params{.ArchiveMask = "*.cbf", .Folder1 = folder1, .SearchCurrentDir = searchCurrentDir};
     if (!BF_Init(&params)) {
         fprintf(stderr, "mltool: the file layer cannot start%s%s\n", folder1 ? " over " : "", folder1 ? folder1 : "");
         SysExit();
@@ -97,12 +97,6 @@ std::string Escape(const char* text, size_t length, bool doubleBackslashes, size
         }
     }
     return length > limit ? line + "..." : line;
-}
-
-std::string UpperCode(std::string code) {
-    for (char& c : code)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return code;
 }
 
 }  // namespace mltool

@@ -83,24 +83,25 @@ int main(int argc, char** argv) {
     }
     c_GUIB_MasterWindow* desktop = g_App.desktop;
     c_GUIB_Manager* manager = desktop->GetManager();
-    GUIB_CreateInfo info{0, 0, 640, 284, 0, 0, desktop, manager, nullptr, 0};
+    GUIB_CreateInfo info{.width = 640, .height = 284, .parent = desktop, .manager = manager};
     auto* backdrop = new c_Backdrop(&info);
     SetPicture(backdrop, STR_PICTURE_BACKGROUND, GUIB_BG_STRETCHED);
     backdrop->SetFlags(GUIB_OF_FOCUSABLE);
     backdrop->SetFocus();
-    info = GUIB_CreateInfo{kHeader.left,
-                           kHeader.top,
-                           kHeader.right - kHeader.left,
-                           kHeader.bottom - kHeader.top,
-                           0,
-                           0,
-                           backdrop,
-                           manager,
-                           nullptr,
-                           0};
+    info = GUIB_CreateInfo{.x = kHeader.left,
+                           .y = kHeader.top,
+                           .width = kHeader.right - kHeader.left,
+                           .height = kHeader.bottom - kHeader.top,
+                           .parent = backdrop,
+                           .manager = manager};
     auto* header = new c_GUIB_Panel(&info);
-    const GUIB_CreateInfo page{
-        kPage.left, kPage.top, kPage.right - kPage.left, kPage.bottom - kPage.top, 0, 0, backdrop, manager, Outcome, 0};
+    const GUIB_CreateInfo page{.x = kPage.left,
+                               .y = kPage.top,
+                               .width = kPage.right - kPage.left,
+                               .height = kPage.bottom - kPage.top,
+                               .parent = backdrop,
+                               .manager = manager,
+                               .handler = Outcome};
     if (body == "licence") {
         SetPicture(header, STR_HEADER_LICENCE, GUIB_BG_CENTRED);
         new c_INST_LicenceView(&page);

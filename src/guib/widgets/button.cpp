@@ -80,10 +80,10 @@ uint32_t c_GUIB_Button::OnMessage(uint32_t code, GUIB_Param a, GUIB_Param b) {
 
 uint32_t c_GUIB_Button::iVisualSlot() const {
     const bool hovered = (m_Flags & GUIB_OF_HOVER) != 0;
-    if (m_Flags & GUIB_OF_DISABLED) return 6;
-    if ((m_Press & kPressedLook) && hovered) return 7;
-    if (hovered) return 4;
-    return 0;
+    if (m_Flags & GUIB_OF_DISABLED) return GUIB_SLOT_DISABLED;
+    if ((m_Press & kPressedLook) && hovered) return GUIB_SLOT_PRESSED;
+    if (hovered) return GUIB_SLOT_HOVER;
+    return GUIB_SLOT_NORMAL;
 }
 
 void c_GUIB_Button::Paint() {
@@ -92,12 +92,12 @@ void c_GUIB_Button::Paint() {
     const int32_t w = m_Local.right, h = m_Local.bottom;
     const uint32_t slot = iVisualSlot();
     // Pressed but not hovered keeps the normal face and icon with the hover text colour.
-    const uint32_t textSlot = ((m_Press & kPressedLook) && slot == 0) ? 4 : slot;
+    const uint32_t textSlot = ((m_Press & kPressedLook) && slot == GUIB_SLOT_NORMAL) ? GUIB_SLOT_HOVER : slot;
 
     surface->SetDrawColor(m_FillColors[slot]);
-    if (m_FrameStyle & 0x80000000u) {
+    if (m_FrameStyle & GUIB_FRAME) {
         surface->FillRect(1, 1, w - 1, h - 1);
-        surface->SetDrawColor(m_FillColors[3]);
+        surface->SetDrawColor(m_FillColors[GUIB_SLOT_FRAME]);
         surface->DrawLine(0, 0, w - 1, 0);
         surface->DrawLine(w - 1, 1, w - 1, h - 2);
         surface->DrawLine(w - 1, h - 1, 0, h - 1);
@@ -109,7 +109,7 @@ void c_GUIB_Button::Paint() {
     c_GUIB_Bitmap* icon = m_Icons[slot];
     const int32_t iw = icon ? icon->GetWidth() : 0, ih = icon ? icon->GetHeight() : 0;
     int32_t x = (w + iw) / 2;
-    c_GUIB_Font* font = m_Fonts[0];
+    c_GUIB_Font* font = m_Fonts[GUIB_SLOT_NORMAL];
     if (m_Text && font) {
         GUIB_Rect box{0, 0, w + iw, h};
         font->MeasureText(GUIB_TEXT_WIDE, m_Text, &box, GUIB_ALIGN_HCENTRE | GUIB_ALIGN_VCENTRE);

@@ -6,7 +6,7 @@
 #include "guib/widgets/theme.h"
 
 c_GUIB_CheckBox::c_GUIB_CheckBox(const GUIB_CreateInfo* info) : c_GUIB_Object(info) {
-    m_FillColors[1] = 0;  // transparent around the box and caption
+    m_FillColors[GUIB_SLOT_BACKGROUND] = 0;  // transparent around the box and caption
     m_Font = GUIB_ThemeFont(m_Manager);
     MarkDirty();
 }
@@ -91,19 +91,19 @@ void c_GUIB_CheckBox::OnInput(uint32_t kind, const GUIB_Point*, uint32_t, const 
 void c_GUIB_CheckBox::Paint() {
     c_GUIB_Bitmap* surface = m_Surface;
     if (!surface) return;
-    surface->SetDrawColor(m_FillColors[1]);
+    surface->SetDrawColor(m_FillColors[GUIB_SLOT_BACKGROUND]);
     surface->FillRect(m_Local);
 
-    uint32_t fill = m_FillColors[0], textColour = m_TextColors[0];
+    uint32_t fill = m_FillColors[GUIB_SLOT_NORMAL], textColour = m_TextColors[GUIB_SLOT_NORMAL];
     if (m_Flags & GUIB_OF_DISABLED) {
-        fill = m_FillColors[6];
-        textColour = m_TextColors[6];
+        fill = m_FillColors[GUIB_SLOT_DISABLED];
+        textColour = m_TextColors[GUIB_SLOT_DISABLED];
     } else if (m_Flags & GUIB_OF_HOVER) {
-        fill = m_FillColors[4];
-        textColour = m_TextColors[7];
+        fill = m_FillColors[GUIB_SLOT_HOVER];
+        textColour = m_TextColors[GUIB_SLOT_PRESSED];
     }
     const GUIB_Rect& b = m_BoxRect;
-    surface->SetDrawColor(m_FillColors[3]);
+    surface->SetDrawColor(m_FillColors[GUIB_SLOT_FRAME]);
     if (b.right > b.left && b.bottom > b.top) surface->FrameRectFilled(b, fill);  // laid out by SetCaption
     if (m_State == 1) {
         surface->DrawLine(b.right - 3, b.top + 2, b.left + 2, b.bottom - 3);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kFrameBit = 0x80000000u;
 // Folder lists: folders (sort key 0) before files (sort key 1), each group by name, case-insensitively.
 constexpr uint32_t kFolderSort = TL_SORT_ON | TL_SORT_TEXT2 | TL_SORT_KEY_FIRST;
 constexpr uint32_t kFolderNode = TL_NODE_EXPANDABLE;
@@ -29,12 +28,12 @@ struct DriveKind {
     int32_t label;
 };
 constexpr DriveKind kDriveKinds[] = {
-    {plat::DriveType::Unknown, GUIB_DRIVE_HIDE_UNKNOWN, 257},
-    {plat::DriveType::Removable, GUIB_DRIVE_HIDE_REMOVABLE, 258},
-    {plat::DriveType::Fixed, GUIB_DRIVE_HIDE_FIXED, 256},
-    {plat::DriveType::Remote, GUIB_DRIVE_HIDE_NETWORK, 260},
-    {plat::DriveType::CdRom, GUIB_DRIVE_HIDE_CDROM, 261},
-    {plat::DriveType::RamDisk, GUIB_DRIVE_HIDE_RAM, 262},
+    {plat::DriveType::Unknown, GUIB_DRIVE_HIDE_UNKNOWN, GUIB_LABEL_DRIVE_UNKNOWN},
+    {plat::DriveType::Removable, GUIB_DRIVE_HIDE_REMOVABLE, GUIB_LABEL_DRIVE_REMOVABLE},
+    {plat::DriveType::Fixed, GUIB_DRIVE_HIDE_FIXED, GUIB_LABEL_DRIVE_FREE},
+    {plat::DriveType::Remote, GUIB_DRIVE_HIDE_NETWORK, GUIB_LABEL_DRIVE_NETWORK},
+    {plat::DriveType::CdRom, GUIB_DRIVE_HIDE_CDROM, GUIB_LABEL_DRIVE_CDROM},
+    {plat::DriveType::RamDisk, GUIB_DRIVE_HIDE_RAM, GUIB_LABEL_DRIVE_RAM},
 };
 
 using WText = std::vector<WChar>;
@@ -105,7 +104,12 @@ bool Shown(const plat::FindData& entry, uint32_t filter) {
 c_GUIB_DirBrowser::c_GUIB_DirBrowser(const GUIB_CreateInfo* info) : c_GUIB_DirBrowser(WithoutSurface(info)) {}
 
 c_GUIB_DirBrowser::c_GUIB_DirBrowser(const GUIB_CreateInfo& info) : c_GUIB_Object(&info) {
-    GUIB_CreateInfo tree{0, 0, m_Local.right, m_Local.bottom, 0, 0, this, m_Manager, iTreeEvent, GUIB_Param(this)};
+    GUIB_CreateInfo tree{.width = m_Local.right,
+                         .height = m_Local.bottom,
+                         .parent = this,
+                         .manager = m_Manager,
+                         .handler = iTreeEvent,
+                         .user = GUIB_Param(this)};
     m_Tree = new c_GUIB_TreeView(&tree);
     m_Tree->AddRef();
     m_Tree->NewRoot(1024, 8, 0, this);
@@ -135,7 +139,7 @@ void c_GUIB_DirBrowser::FillDrives(uint32_t hideMask, uint32_t filter) {
     if (!m_Tree->NewRoot(1024, 8, 0, this)) return;
     m_Filter = filter;
     const std::vector<char> letters = plat::DriveLetters();
-    m_Tree->SetFrameStyle(m_Tree->GetFrameStyle() | kFrameBit);
+    m_Tree->SetFrameStyle(m_Tree->GetFrameStyle() | GUIB_FRAME);
     for (char letter : letters) {
         const char root[4] = {letter, ':', '\\', 0};
         const plat::DriveType type = plat::GetDriveType(root);

@@ -12,17 +12,17 @@ void c_GUIB_Label::Paint() {
     if (!surface) return;
     const int32_t w = m_Local.right, h = m_Local.bottom;
     const bool enabled = !(m_Flags & GUIB_OF_DISABLED);
-    const uint32_t textColour = enabled ? m_TextColors[0] : m_TextColors[6];
-    surface->SetDrawColor(enabled ? m_FillColors[1] : m_FillColors[6]);
+    const uint32_t textColour = enabled ? m_TextColors[GUIB_SLOT_NORMAL] : m_TextColors[GUIB_SLOT_DISABLED];
+    surface->SetDrawColor(enabled ? m_FillColors[GUIB_SLOT_BACKGROUND] : m_FillColors[GUIB_SLOT_DISABLED]);
     surface->FillRect(m_Local);
 
     GUIB_Rect rect{2, 0, w - 1, h - 1};
-    if (m_FrameStyle & 0x80000000u) {
-        surface->SetDrawColor(m_FillColors[3]);
+    if (m_FrameStyle & GUIB_FRAME) {
+        surface->SetDrawColor(m_FillColors[GUIB_SLOT_FRAME]);
         surface->FrameRect(m_Local);
         rect = GUIB_Rect{3, 1, w - 2, h - 2};
     }
-    c_GUIB_Font* font = m_Fonts[0];
+    c_GUIB_Font* font = m_Fonts[GUIB_SLOT_NORMAL];
     if (m_Text && font) {
         // A line taller than the label shows its middle, whatever the alignment asks for; wrapped text then
         // shows its first line that way too (it would not be drawn at all otherwise).

@@ -63,7 +63,11 @@ c_GUIB_ListBox::c_GUIB_ListBox(const GUIB_CreateInfo* info) : c_GUIB_Object(info
 
     const uint32_t size = GUIB_ThemeNumber(m_Manager, GUIB_PROP_BAR_SIZE, 16);
     const int32_t barWidth = size > 0x7FFFu ? 0x7FFF : int32_t(size);
-    GUIB_CreateInfo bar{m_Local.right - barWidth, 0, barWidth, m_Local.bottom, 0, 0, this, m_Manager, nullptr, 0};
+    GUIB_CreateInfo bar{.x = m_Local.right - barWidth,
+                        .width = barWidth,
+                        .height = m_Local.bottom,
+                        .parent = this,
+                        .manager = m_Manager};
     m_ScrollBar = new c_GUIB_ScrollBar(&bar);
     m_ScrollBar->AddRef();
     const ScrollParams params{0.0f, 0.0f, 0.0f, 0.0f, 1.0f, GUIB_SB_VERTICAL};
@@ -453,16 +457,16 @@ void c_GUIB_ListBox::Paint() {
             if (align & GUIB_ALIGN_BOTTOM) top = y + H - textHeight - 1;
 
             if (item->flags & kSelected) {
-                surface->SetDrawColor(m_FillColors[4]);
+                surface->SetDrawColor(m_FillColors[GUIB_SLOT_HOVER]);
                 surface->FillRect(1, y + 1, w - margin - 1, y + H);
             } else {
-                surface->SetDrawColor(m_FillColors[2]);
+                surface->SetDrawColor(m_FillColors[GUIB_SLOT_FIELD]);
                 surface->FillRect(1, y, w - margin - 1, y + H);
             }
             // Right-aligned text ends one pixel past the rows' right edge; its box takes that pixel so the text
             // is not cut short to an ellipsis.
             const int32_t right = (align & GUIB_ALIGN_RIGHT) ? w - margin : w - margin - 1;
-            m_Font->iOutTextRect(surface, m_TextColors[4], GUIB_TEXT_WIDE, item->Text(),
+            m_Font->iOutTextRect(surface, m_TextColors[GUIB_SLOT_HOVER], GUIB_TEXT_WIDE, item->Text(),
                                  GUIB_Rect{x + 2, top, right, top + H});
             if (i == m_Current) {
                 currentDrawn = true;
@@ -474,17 +478,17 @@ void c_GUIB_ListBox::Paint() {
             y += H > 0 ? H : 1;
         }
         if (currentDrawn) {
-            surface->SetDrawColor(m_FillColors[3]);
+            surface->SetDrawColor(m_FillColors[GUIB_SLOT_FRAME]);
             surface->DrawLine(1, currentTop, w - margin - 2, currentTop);
             surface->DrawLine(1, currentTop + currentHeight, w - margin - 2, currentTop + currentHeight);
         }
         // Below the rows; the current row's lower line stays when it is the last row shown.
-        surface->SetDrawColor(m_FillColors[2]);
+        surface->SetDrawColor(m_FillColors[GUIB_SLOT_FIELD]);
         surface->FillRect(0, lastDrawn == m_Current && currentDrawn ? y + 1 : y, w - margin - 1, h);
     }
 
-    if (m_FrameStyle & 0x80000000u) {
-        surface->SetDrawColor(m_FillColors[3]);
+    if (m_FrameStyle & GUIB_FRAME) {
+        surface->SetDrawColor(m_FillColors[GUIB_SLOT_FRAME]);
         surface->DrawLine(0, 0, w, 0);
         surface->DrawLine(0, 0, 0, h);
         surface->DrawLine(w - 1, 0, w - 1, h);

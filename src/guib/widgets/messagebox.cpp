@@ -18,7 +18,10 @@ namespace {
 constexpr struct {
     uint32_t mask;
     int32_t label;
-} kAnswers[4] = {{GUIB_MB_OK, 1}, {GUIB_MB_YES, 4}, {GUIB_MB_NO, 5}, {GUIB_MB_CANCEL, 2}};
+} kAnswers[4] = {{GUIB_MB_OK, GUIB_LABEL_OK},
+                 {GUIB_MB_YES, GUIB_LABEL_YES},
+                 {GUIB_MB_NO, GUIB_LABEL_NO},
+                 {GUIB_MB_CANCEL, GUIB_LABEL_CANCEL}};
 constexpr uint32_t kAllAnswers = GUIB_MB_OK | GUIB_MB_YES | GUIB_MB_NO | GUIB_MB_CANCEL;
 
 enum : uint32_t {
@@ -61,7 +64,7 @@ c_GUIB_Font* UsableFont(c_GUIB_Font* font) {
 
 BoxMetrics MeasureBox(c_GUIB_Object* parent, const c_GUIB_Manager* manager) {
     BoxMetrics m{};
-    if (parent && parent->GetFont(0, &m.font) != 0) m.font = nullptr;
+    if (parent && parent->GetFont(GUIB_SLOT_NORMAL, &m.font) != 0) m.font = nullptr;
     m.font = UsableFont(m.font);
     if (!m.font) m.font = UsableFont(GUIB_ThemeFont(manager));
     m.titleHeight = int32_t(GUIB_ThemeNumber(manager, GUIB_PROP_BAR_SIZE, 16));
@@ -133,12 +136,12 @@ void c_GUIB_TitleBar::Paint() {
     c_GUIB_Bitmap* surface = m_Surface;
     if (!surface) return;
     const int32_t w = m_Local.right, h = m_Local.bottom;
-    surface->SetDrawColor(m_FillColors[3]);
-    surface->FrameRectFilled(m_Local, m_FillColors[1]);
-    if (c_GUIB_Font* font = m_Fonts[0]) {
+    surface->SetDrawColor(m_FillColors[GUIB_SLOT_FRAME]);
+    surface->FrameRectFilled(m_Local, m_FillColors[GUIB_SLOT_BACKGROUND]);
+    if (c_GUIB_Font* font = m_Fonts[GUIB_SLOT_NORMAL]) {
         const int32_t line = font->GetLineHeight();
         const int32_t top = (h - line) / 2;
-        font->iOutTextRect(surface, m_TextColors[0], m_Text, GUIB_Rect{3, top, w - 4, top + line});
+        font->iOutTextRect(surface, m_TextColors[GUIB_SLOT_NORMAL], m_Text, GUIB_Rect{3, top, w - 4, top + line});
     }
     Invalidate(nullptr);
 }
@@ -157,22 +160,31 @@ c_GUIB_MessageBox::c_GUIB_MessageBox(const GUIB_CreateInfo& info, int) : c_GUIB_
     const int32_t w = m_Local.right, h = m_Local.bottom, bar = m.titleHeight, gap = m.gap;
 
     // The texts are drawn with the font they were measured with, so that the message fits the box.
-    GUIB_CreateInfo part{0, 0, w, bar, 0, 0, this, m_Manager, iButtonHandler, GUIB_Param(this)};
+    GUIB_CreateInfo part{.width = w,
+                         .height = bar,
+                         .parent = this,
+                         .manager = m_Manager,
+                         .handler = iButtonHandler,
+                         .user = GUIB_Param(this)};
     m_TitleBar = new c_GUIB_TitleBar(&part);
-    m_TitleBar->SetTextColor(0, 0xFFFFFFFFu);
-    m_TitleBar->SetFont(m_Font, 0);
+    m_TitleBar->SetTextColor(GUIB_SLOT_NORMAL, 0xFFFFFFFFu);
+    m_TitleBar->SetFont(m_Font, GUIB_SLOT_NORMAL);
 
-    part = GUIB_CreateInfo{0, bar - 1, w, h - bar + 1, 0, 0, this, m_Manager, nullptr, 0};
+    part = GUIB_CreateInfo{.y = bar - 1, .width = w, .height = h - bar + 1, .parent = this, .manager = m_Manager};
     m_Body = new c_GUIB_Panel(&part);
-    m_Body->SetColor(1, m_FillColors[2]);
+    m_Body->SetColor(GUIB_SLOT_BACKGROUND, m_FillColors[GUIB_SLOT_FIELD]);
 
-    part = GUIB_CreateInfo{
-        gap, bar - 1 + gap, w - 2 * gap, h - bar + 1 - m.buttonHeight - 2 * gap, 0, 0, this, m_Manager, nullptr, 0};
+    part = GUIB_CreateInfo{.x = gap,
+                           .y = bar - 1 + gap,
+                           .width = w - 2 * gap,
+                           .height = h - bar + 1 - m.buttonHeight - 2 * gap,
+                           .parent = this,
+                           .manager = m_Manager};
     m_Label = new c_GUIB_Label(&part);
     m_Label->SetFrameStyle(0);
-    m_Label->SetColor(1, 0);
+    m_Label->SetColor(GUIB_SLOT_BACKGROUND, 0);
     m_Label->SetTextAlignment(GUIB_LABEL_WRAP);
-    m_Label->SetFont(m_Font, 0);
+    m_Label->SetFont(m_Font, GUIB_SLOT_NORMAL);
 
     SetFocus();
 }
@@ -204,11 +216,17 @@ void c_GUIB_MessageBox::iMakeButtons(uint32_t flags) {
     const int32_t y = m_Body->GetHeight() - m_Gap / 2 - m_ButtonHeight;
     for (int slot = 0; slot < 4; ++slot) {
         if (!(m_AnswerFlags & kAnswers[slot].mask)) continue;
-        GUIB_CreateInfo info{x, y,      m_ButtonWidth, m_ButtonHeight, 0,
-                             0, m_Body, m_Manager,     iButtonHandler, GUIB_Param(this)};
+        GUIB_CreateInfo info{.x = x,
+                             .y = y,
+                             .width = m_ButtonWidth,
+                             .height = m_ButtonHeight,
+                             .parent = m_Body,
+                             .manager = m_Manager,
+                             .handler = iButtonHandler,
+                             .user = GUIB_Param(this)};
         c_GUIB_Button* button = new c_GUIB_Button(&info);
         button->SetText(GetLabel(kAnswers[slot].label));
-        button->SetFont(m_Font, 0);
+        button->SetFont(m_Font, GUIB_SLOT_NORMAL);
         m_Buttons[slot] = button;
         x += m_Gap + m_ButtonWidth;
     }
@@ -295,8 +313,13 @@ c_GUIB_MessageBox* MessageBox(c_GUIB_Object* parent, const char* title, const ch
     const int32_t height = messageHeight + FrameHeight(m);
     if (m.font) m.font->Release();
 
-    GUIB_CreateInfo info{(pw - width) / 2, (ph - height) / 2, width,   height, 0, GUIB_OF_MODAL,
-                         parent,           manager,           nullptr, 0};
+    GUIB_CreateInfo info{.x = (pw - width) / 2,
+                         .y = (ph - height) / 2,
+                         .width = width,
+                         .height = height,
+                         .flags = GUIB_OF_MODAL,
+                         .parent = parent,
+                         .manager = manager};
     auto* box = new c_GUIB_MessageBox(&info);
     if (handler) box->AddHandler(handler, GUIB_Param(box));
     box->SetTitle(title);

@@ -31,7 +31,7 @@ void c_GUIB_ProgressBar::SetValue(int32_t value, uint32_t flags) {
 // Taken from the present size and frame, so a bar that was resized or framed after its last value still fills
 // its share.
 int32_t c_GUIB_ProgressBar::iBarLength() const {
-    const int64_t span = (m_FrameStyle & 0x80000000u) ? m_Local.right - 1 : m_Local.right;
+    const int64_t span = (m_FrameStyle & GUIB_FRAME) ? m_Local.right - 1 : m_Local.right;
     return int32_t(span * (m_Current - m_Min) / m_Range);
 }
 
@@ -39,25 +39,25 @@ void c_GUIB_ProgressBar::Paint() {
     c_GUIB_Bitmap* surface = m_Surface;
     if (!surface) return;
     const int32_t w = m_Local.right, h = m_Local.bottom;
-    const bool frame = (m_FrameStyle & 0x80000000u) != 0;
+    const bool frame = (m_FrameStyle & GUIB_FRAME) != 0;
     const int32_t right = frame ? w - 1 : w, bottom = frame ? h - 1 : h;
     const int32_t length = iBarLength();
     if (length > 0) {
-        surface->SetDrawColor(m_FillColors[4]);
+        surface->SetDrawColor(m_FillColors[GUIB_SLOT_HOVER]);
         surface->FillRect(0, 0, length, bottom);
     }
     if (length < right) {
-        surface->SetDrawColor(m_FillColors[0]);
+        surface->SetDrawColor(m_FillColors[GUIB_SLOT_NORMAL]);
         surface->FillRect(length, 0, right, bottom);
     }
     if (frame) {
-        surface->SetDrawColor(m_FillColors[3]);
+        surface->SetDrawColor(m_FillColors[GUIB_SLOT_FRAME]);
         surface->FrameRect(m_Local);
     }
-    if (c_GUIB_Font* font = m_Fonts[0]) {
+    if (c_GUIB_Font* font = m_Fonts[GUIB_SLOT_NORMAL]) {
         GUIB_Rect box{0, 0, w, h};
         font->MeasureText(GUIB_TEXT_8BIT, m_PercentText, &box, GUIB_ALIGN_HCENTRE | GUIB_ALIGN_VCENTRE);
-        font->DrawText(surface, m_TextColors[0], GUIB_TEXT_8BIT, box.left, box.top, m_PercentText);
+        font->DrawText(surface, m_TextColors[GUIB_SLOT_NORMAL], GUIB_TEXT_8BIT, box.left, box.top, m_PercentText);
     }
     Invalidate(nullptr);
 }

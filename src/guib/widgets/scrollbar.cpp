@@ -136,7 +136,14 @@ void c_GUIB_ScrollBarBase::iLayoutArrows() {
         const int32_t w = r.right - r.left, h = r.bottom - r.top;
         c_GUIB_Button*& arrow = m_Arrows[i];
         if (!arrow) {
-            GUIB_CreateInfo info{r.left, r.top, w, h, 0, 0, this, m_Manager, iArrowEvent, GUIB_Param(this)};
+            GUIB_CreateInfo info{.x = r.left,
+                                 .y = r.top,
+                                 .width = w,
+                                 .height = h,
+                                 .parent = this,
+                                 .manager = m_Manager,
+                                 .handler = iArrowEvent,
+                                 .user = GUIB_Param(this)};
             arrow = new c_GUIB_Button(&info);
             arrow->AddRef();
             continue;
@@ -299,15 +306,16 @@ void c_GUIB_ScrollBar::Paint() {
     c_GUIB_Bitmap* surface = m_Surface;
     if (!surface) return;
     const int32_t w = m_Local.right, h = m_Local.bottom;
-    uint32_t track = m_FillColors[6], thumb = m_FillColors[6];
+    uint32_t track = m_FillColors[GUIB_SLOT_DISABLED], thumb = m_FillColors[GUIB_SLOT_DISABLED];
     if (!(m_Flags & GUIB_OF_DISABLED)) {
-        track = m_FillColors[2];
+        track = m_FillColors[GUIB_SLOT_FIELD];
         if (m_Dragging)
-            thumb = m_FillColors[7];
+            thumb = m_FillColors[GUIB_SLOT_PRESSED];
         else if (m_ThumbHovered)
-            thumb = m_FillColors[4];
+            thumb = m_FillColors[GUIB_SLOT_HOVER];
         else
-            thumb = m_FillColors[0] | 0xFF000000u;  // the resting thumb is opaque even on a translucent theme
+            thumb = m_FillColors[GUIB_SLOT_NORMAL] |
+                    0xFF000000u;  // the resting thumb is opaque even on a translucent theme
     }
     const int32_t start = m_TrackStart + m_ThumbOffset;
     const GUIB_Rect thumbRect = (m_Orientation & GUIB_SB_HORIZONTAL) ? GUIB_Rect{start, 0, start + m_ThumbLength, h}
@@ -315,8 +323,8 @@ void c_GUIB_ScrollBar::Paint() {
 
     surface->SetDrawColor(track);
     surface->FillRect(0, 0, w, h);
-    surface->SetDrawColor(m_FillColors[3]);
+    surface->SetDrawColor(m_FillColors[GUIB_SLOT_FRAME]);
     if (m_ThumbLength != 0) surface->FrameRectFilled(thumbRect, thumb);
-    if (m_FrameStyle & 0x80000000u) surface->FrameRect(m_Local);
+    if (m_FrameStyle & GUIB_FRAME) surface->FrameRect(m_Local);
     Invalidate(nullptr);
 }

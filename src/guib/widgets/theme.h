@@ -5,12 +5,6 @@
 
 #include "guib/manager.h"
 
-// Number properties read by the widgets themselves.
-enum : uint32_t {
-    GUIB_PROP_BOX_SIZE = 21,  // side of a check box's square
-    GUIB_PROP_BAR_SIZE = 22,  // thickness of scroll bars and title bars; list rows are one pixel less
-};
-
 inline uint32_t GUIB_ThemeNumber(const c_GUIB_Manager* manager, uint32_t id, uint32_t fallback) {
     uint32_t value = fallback;
     if (manager) manager->GetProperty(id, &value);

@@ -19,9 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kPropIconSize = 21;  // side of the stand-in for a missing row icon
-constexpr uint32_t kPropBarSize = 22;   // thickness of the scroll bars
-constexpr uint32_t kFrameBit = 0x80000000u;
 // Content sizes are kept well inside what the scroll bar's floats and the 32-bit coordinates can carry.
 constexpr int64_t kMaxContent = int64_t{1} << 30;
 
@@ -84,7 +81,7 @@ struct c_GUIB_TreeView::Walk {
 
 c_GUIB_TreeView::c_GUIB_TreeView(const GUIB_CreateInfo* info) : c_GUIB_Object(info) {
     static const uint32_t kImages[3] = {GUIB_IMAGE_TREE_FILE, GUIB_IMAGE_TREE_FOLDER, GUIB_IMAGE_TREE_FOLDER_OPEN};
-    const int32_t side = int32_t(std::min<uint32_t>(Property(m_Manager, kPropIconSize, 10), 256));
+    const int32_t side = int32_t(std::min<uint32_t>(Property(m_Manager, GUIB_PROP_BOX_SIZE, 10), 256));
     for (int i = 0; i < 3; ++i) {
         if (m_Manager && m_Manager->GetImage(kImages[i], &m_Icons[i]) == 0 && m_Icons[i]) continue;
         m_Icons[i] = new c_GUIB_Bitmap(side, side);
@@ -450,7 +447,7 @@ uint32_t c_GUIB_TreeView::iBarEvent(c_GUIB_Object* bar, GUIB_Param user, uint32_
 
 bool c_GUIB_TreeView::iMetrics(Metrics* metrics) const {
     metrics->client = iClientRect(m_Bars[kVertical] != nullptr, m_Bars[kHorizontal] != nullptr);
-    metrics->font = m_Fonts[0];
+    metrics->font = m_Fonts[GUIB_SLOT_NORMAL];
     if (!metrics->font) return false;
     int32_t iconWidth = 0, iconHeight = 0;
     for (const c_GUIB_Bitmap* icon : m_Icons) {
@@ -467,11 +464,11 @@ bool c_GUIB_TreeView::iMetrics(Metrics* metrics) const {
 }
 
 GUIB_Rect c_GUIB_TreeView::iClientRect(bool vertical, bool horizontal) const {
-    const int32_t bar = int32_t(std::min<uint32_t>(Property(m_Manager, kPropBarSize, 16), 0x7FFF));
+    const int32_t bar = int32_t(std::min<uint32_t>(Property(m_Manager, GUIB_PROP_BAR_SIZE, 16), 0x7FFF));
     GUIB_Rect client = m_Local;
     if (vertical) client.right -= bar;
     if (horizontal) client.bottom -= bar;
-    if (m_FrameStyle & kFrameBit)
+    if (m_FrameStyle & GUIB_FRAME)
         client = GUIB_Rect{client.left + 1, client.top + 1, client.right - 1, client.bottom - 1};
     client.right = std::max(client.right, client.left);
     client.bottom = std::max(client.bottom, client.top);
@@ -540,10 +537,11 @@ void c_GUIB_TreeView::iPaintRow(Walk& walk, TreeList* list, const TreeListNode* 
     if (selected) {
         GUIB_Rect box{textX, textTop, textX, textTop};
         m.font->MeasureText(GUIB_TEXT_WIDE, node->text1, &box, GUIB_ALIGN_LEFT | GUIB_ALIGN_TOP);
-        image->SetDrawColor(m_FillColors[4]);
+        image->SetDrawColor(m_FillColors[GUIB_SLOT_HOVER]);
         image->FillRect(box);
     }
-    m.font->iOutTextRect(image, m_TextColors[selected ? 4 : 0], GUIB_TEXT_WIDE, node->text1,
+    m.font->iOutTextRect(image, m_TextColors[selected ? GUIB_SLOT_HOVER : GUIB_SLOT_NORMAL], GUIB_TEXT_WIDE,
+                         node->text1,
                          GUIB_Rect{textX, textTop, Clamp32(walk.textRight), Clamp32(int64_t(textTop) + m.lineHeight)});
 
     const int64_t iconX = x - m.iconColumn;
@@ -552,7 +550,7 @@ void c_GUIB_TreeView::iPaintRow(Walk& walk, TreeList* list, const TreeListNode* 
         // From the parent's icon column across to the text, and up towards the previous sibling (the first child
         // reaches up to just below its parent's icon). Levels further left continue where an ancestor still has
         // nodes below the one being drawn. Positions are tested before scrolling, drawn after.
-        image->SetDrawColor(m_TextColors[0]);
+        image->SetDrawColor(m_TextColors[GUIB_SLOT_NORMAL]);
         const int64_t parentX = iconX - m.indent;
         const int32_t px = Clamp32(parentX + walk.shift);
         image->DrawLine(px, y, Clamp32(x - 2 + walk.shift), y);
@@ -653,17 +651,24 @@ void c_GUIB_TreeView::iPlaceBar(int which, bool show, float max, float page, flo
         gone->Release();  // the one a parent holds for its child
         return;
     }
-    const int32_t size = int32_t(std::min<uint32_t>(Property(m_Manager, kPropBarSize, 16), 0x7FFF));
+    const int32_t size = int32_t(std::min<uint32_t>(Property(m_Manager, GUIB_PROP_BAR_SIZE, 16), 0x7FFF));
     const int32_t w = m_Local.right, h = m_Local.bottom;
     const GUIB_Rect place = which == kVertical ? GUIB_Rect{w - size, 0, w, h - (otherShown ? size : 0)}
                                                : GUIB_Rect{0, h - size, w - (otherShown ? size : 0), h};
     const int32_t pw = std::max(place.right - place.left, 0), ph = std::max(place.bottom - place.top, 0);
     ScrollParams params{0.0f, max, 0.0f, page, step, which == kVertical ? GUIB_SB_VERTICAL : GUIB_SB_HORIZONTAL};
     if (!bar) {
-        GUIB_CreateInfo info{place.left, place.top, pw, ph, 0, 0, this, m_Manager, iBarEvent, GUIB_Param(this)};
+        GUIB_CreateInfo info{.x = place.left,
+                             .y = place.top,
+                             .width = pw,
+                             .height = ph,
+                             .parent = this,
+                             .manager = m_Manager,
+                             .handler = iBarEvent,
+                             .user = GUIB_Param(this)};
         bar = new c_GUIB_ScrollBar(&info);
         bar->AddRef();
-        bar->SetFrameStyle(bar->GetFrameStyle() | kFrameBit);
+        bar->SetFrameStyle(bar->GetFrameStyle() | GUIB_FRAME);
     } else {
         ScrollParams old{};
         bar->GetParams(&old);
@@ -690,16 +695,16 @@ void c_GUIB_TreeView::Paint() {
         if (bar)
             surface->FillRect(bar->GetX(), bar->GetY(), bar->GetX() + bar->GetWidth(), bar->GetY() + bar->GetHeight());
     if (m_Bars[kVertical] && m_Bars[kHorizontal]) {
-        surface->SetDrawColor(m_FillColors[0]);
+        surface->SetDrawColor(m_FillColors[GUIB_SLOT_NORMAL]);
         surface->FillRect(m_Bars[kVertical]->GetX(), m_Bars[kHorizontal]->GetY(), w, h);
     }
     const bool rows = m_Root && m_Root->GetCount();
     if (!rows) {
-        surface->SetDrawColor(m_FillColors[0]);
+        surface->SetDrawColor(m_FillColors[GUIB_SLOT_NORMAL]);
         surface->FillRect(0, 0, w, h);
     }
-    if (m_FrameStyle & kFrameBit) {
-        surface->SetDrawColor(m_FillColors[3]);
+    if (m_FrameStyle & GUIB_FRAME) {
+        surface->SetDrawColor(m_FillColors[GUIB_SLOT_FRAME]);
         surface->DrawLine(0, 0, w - 1, 0);
         surface->DrawLine(w - 1, 1, w - 1, h - 2);
         surface->DrawLine(w - 1, h - 1, 0, h - 1);
@@ -714,7 +719,7 @@ void c_GUIB_TreeView::Paint() {
         // The rows are drawn into an image of the client's size, scrolled by the offsets, then copied in whole.
         if (!m_RowImage) m_RowImage = new c_GUIB_Bitmap(0, 0);
         if ((m_RowImage->GetWidth() != cw || m_RowImage->GetHeight() != ch) && !m_RowImage->Resize(cw, ch)) return;
-        m_RowImage->SetDrawColor(m_FillColors[0]);
+        m_RowImage->SetDrawColor(m_FillColors[GUIB_SLOT_NORMAL]);
         m_RowImage->FillRect(0, 0, cw, ch);
         if (font) {
             Walk walk;
