@@ -135,8 +135,7 @@ class c_GUIB_TreeView : public c_GUIB_Object {
     c_GUIB_Bitmap* m_Icons[3] = {};  // file, closed folder, open folder
     TreeList* m_SelectedList = nullptr;
     uint32_t m_SelectedIndex = 0;
-    bool m_SelectionMoved = false;  // a node was added to the selected list: the index may be one off
-    bool m_Hit = false;             // the last press landed on a row's text
+    bool m_Hit = false;  // the last press landed on a row's text
     GUIB_Point m_Click{0, 0};
     c_GUIB_Bitmap* m_RowImage = nullptr;  // the rows are drawn here, then copied into the client area
 
