@@ -172,6 +172,7 @@ Run CopyView() {
     StrCopy(g_Wizard.destinationFolder, g_destination.c_str());
     const GUIB_CreateInfo page{250, 97, 292, 160, 0, 0, g_desktop, g_manager, nullptr, 0};
     auto* view = new c_INST_CopyView(&page);
+    view->Begin();
     auto last = std::chrono::steady_clock::now();
     while (view->IsCopying()) {
         const auto frameStart = std::chrono::steady_clock::now();

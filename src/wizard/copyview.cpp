@@ -88,6 +88,11 @@ c_INST_CopyView::c_INST_CopyView(const GUIB_CreateInfo* info) : c_GUIB_Panel(inf
     m_ProgressEvent = EventCreate(0);
     m_Progress.status = COPY_STATUS_HANDLED;  // nothing to act on until a worker runs
     m_Disk = 1;
+}
+
+void c_INST_CopyView::Begin() {
+    if (m_Begun) return;
+    m_Begun = true;
     // A new installation: a cancel of an earlier one is over. The worker never clears the flag itself, so a
     // cancel that comes while it starts is not lost.
     g_CopyAbort.store(0);

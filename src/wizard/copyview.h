@@ -39,11 +39,14 @@ struct INST_CopyProgress {
 
 class c_INST_CopyView : public c_GUIB_Panel {
   public:
-    // Builds the captions, the file label and the two bars inside the page's rectangle and starts disk 1 (a
-    // disk request when its archive is missing). Clears the abort flag: a new installation begins.
+    // Builds the captions, the file label and the two bars inside the page's rectangle; nothing is copied yet.
     explicit c_INST_CopyView(const GUIB_CreateInfo* info);
     // Stops a worker that still runs (setting the abort flag) before the progress record goes.
     ~c_INST_CopyView() override;
+
+    // Begins the installation: clears the abort flag, starts the installation journal, reads the manifest and
+    // starts disk 1 (a disk request when its archive is missing). Once per view.
+    void Begin();
 
     // The timer tick: progress into the bars; a finished disk starts the next one or, after the last, records
     // the installation and sends the outcome; a failed one sends the failure.
@@ -112,6 +115,7 @@ class c_INST_CopyView : public c_GUIB_Panel {
     Manifest m_Manifest;                         // its digests outlive every worker of the view
     bool m_Checking = false;
     char m_ShownName[INST_PATH_SIZE] = {};       // the name on the file label
+    bool m_Begun = false;  // Begin has run
     bool m_Over = false;
 };
 

@@ -375,8 +375,11 @@ c_GUIB_Object* iBuildBody(const PageRow& row, const Variant& variant, const GUIB
             return new c_INST_LicenceView(info);
         case Body::Destination:
             return new c_INST_FolderChooser(info);
-        case Body::Copying:
-            return new c_INST_CopyView(info);
+        case Body::Copying: {
+            auto* view = new c_INST_CopyView(info);
+            view->Begin();
+            return view;
+        }
         case Body::Nothing:
             break;
     }

@@ -134,6 +134,7 @@ class CopyViewTest : public BodyTest {
         info.handler = RecordEvent;
         info.user = GUIB_Param(this);
         view = new c_INST_CopyView(&info);
+        view->Begin();
         return view;
     }
     std::vector<uint32_t> Outcomes() const {

@@ -93,6 +93,7 @@ TEST_F(DemoMediaTest, InstallsTheDemoIntoTheChosenFolderAndRecordsIt) {
     page.handler = RecordEvent;
     page.user = GUIB_Param(this);
     auto* copy = new c_INST_CopyView(&page);
+    copy->Begin();
     ASSERT_TRUE(RunUntil([&] { return copy->IsOver(); }, 120.0));
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{INST_EV_COPY_DONE}));
     EXPECT_EQ(copy->GetDisk(), 3u);

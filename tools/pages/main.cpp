@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
         g_Wizard.desktopShortcut = g_Wizard.programGroup = 1;
         std::printf("pages: copying into %s\n", g_Wizard.destinationFolder);
         std::fflush(stdout);
-        new c_INST_CopyView(&page);
+        (new c_INST_CopyView(&page))->Begin();
     }
     while (g_App.running) {
         if (INST_DesktopUpdate() == 0) g_App.running = 0;
