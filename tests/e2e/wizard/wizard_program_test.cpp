@@ -352,13 +352,8 @@ TEST_F(WizardProgram, InstallationsThatStopShowTheirPages) {
                 ASSERT_FALSE(screen.Empty()) << code << ": no copying page";
                 WaitForChange(screen, 1.5);
                 Keep(std::string(code) + "-09-copying-disk-request");
-                // Escape answers Cancel; pressed until the request is there and has been answered.
-                Screen cancelled;
-                for (int attempt = 0; attempt < 20 && cancelled.Empty(); ++attempt) {
-                    Key("Escape");
-                    cancelled = WaitForHeader(layout, kStopped, 0.5);
-                }
-                screen = Expect(layout, cancelled, kStopped, std::string(code) + "-12-cancelled");
+                // Escape answers Cancel.
+                screen = Expect(layout, EscapeTo(layout, kStopped), kStopped, std::string(code) + "-12-cancelled");
                 EXPECT_FALSE(fs::exists(InstallFolder() + "/setup.cbf")) << code;
                 screen = Step(layout, screen, kStartHeader, "");
             } else {
@@ -454,12 +449,7 @@ TEST_F(WizardProgram, ADamagedFileStopsTheCopyWithTheDiskErrorAndNeverCompletes)
     Keep("ENG-09-copying-damaged-file");
     EXPECT_FALSE(fs::exists(InstallFolder() + "/" + damagedPath)) << "the damaged file was left";
     EXPECT_TRUE(HiveKey(kUninstallKey).empty());
-    Screen failed;
-    for (int attempt = 0; attempt < 20 && failed.Empty(); ++attempt) {
-        Key("Escape");
-        failed = WaitForHeader(layout, kStopped, 0.5);
-    }
-    Expect(layout, failed, kStopped, "ENG-11-failed-damaged-file");
+    Expect(layout, EscapeTo(layout, kStopped), kStopped, "ENG-11-failed-damaged-file");
     EXPECT_FALSE(fs::exists(InstallFolder() + "/" + damagedPath));
     int32_t x = 0, y = 0;
     layout.MenuPoint(5, false, &x, &y);

@@ -465,9 +465,48 @@ Screen WizardRun::WaitForHeader(const Layout& layout, int32_t id, double seconds
     return Screen{};
 }
 
+std::string WizardRun::Situation() const {
+    std::string text = "[   NOTE   ] the setup (process " + std::to_string(child_.pid) + ") ";
+    std::ifstream stat("/proc/" + std::to_string(child_.pid) + "/stat");
+    std::string line;
+    if (child_.pid > 0 && std::getline(stat, line) && line.rfind(')') != std::string::npos)
+        text += "is in state " + line.substr(line.rfind(')') + 2, 1);
+    else
+        text += "has ended";
+    text += "; the pointer is at " + testsupport::Capture({"timeout", "10", "xdotool", "getmouselocation"});
+    text += "[   NOTE   ] windows shown:";
+    const std::string windows =
+        testsupport::Capture({"timeout", "10", "xdotool", "search", "--onlyvisible", "--name", "."});
+    std::istringstream ids(windows);
+    for (std::string id; std::getline(ids, id);) {
+        std::string about = testsupport::Capture({"timeout", "10", "xdotool", "getwindowname", id}) +
+                            testsupport::Capture({"timeout", "10", "xdotool", "getwindowgeometry", id});
+        std::replace(about.begin(), about.end(), '\n', ' ');
+        text += "\n  " + id + (id == window_ ? " (the wizard) " : " ") + about;
+    }
+    const std::string errors = testsupport::ReadFile(child_.errPath);
+    if (!errors.empty()) text += "\n[   NOTE   ] its standard error:\n" + errors;
+    return text + "\n";
+}
+
 Screen WizardRun::Turn(int32_t x, int32_t y, const Screen& before, const Layout& layout, int32_t header) const {
     Click(x, y);
-    return WaitForHeader(layout, header, 30, before);
+    Screen turned = WaitForHeader(layout, header, 30, before);
+    if (turned.Empty()) std::cout << Situation();
+    return turned;
+}
+
+Screen WizardRun::EscapeTo(const Layout& layout, int32_t header) const {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        Key("Escape");
+        // The page is there once its header is: pressed again after that, Escape would act on that page.
+        const auto start = std::chrono::steady_clock::now();
+        while (Since(start) < 1) {
+            if (layout.Header(Grab()) == header) return WaitForHeader(layout, header);
+            Sleep(30);
+        }
+    }
+    return Screen{};
 }
 
 void WizardRun::Click(int32_t x, int32_t y) const {
@@ -482,8 +521,15 @@ void WizardRun::Click(int32_t x, int32_t y) const {
     lastClickX_ = x;
     lastClickY_ = y;
     lastClickTime_ = std::chrono::steady_clock::now();
-    testsupport::Capture({"xdotool", "mousemove", "--window", window_, std::to_string(x * scale_),
-                          std::to_string(y * scale_), "click", "1", "mousemove", "--window", window_,
+    const testsupport::ProgramRun run =
+        testsupport::RunProgram({"timeout", "10", "xdotool", "mousemove", "--window", window_,
+                                 std::to_string(x * scale_), std::to_string(y * scale_), "click", "1"},
+                                {});
+    if (run.exitCode != 0)
+        std::cout << "[   NOTE   ] the click at " << x << ", " << y << " could not be made (exit code " << run.exitCode
+                  << "): " << run.err << "\n";
+    // The click may have closed the window; then there is nothing to move away from.
+    testsupport::Capture({"timeout", "10", "xdotool", "mousemove", "--window", window_,
                           std::to_string(kParkX * scale_), std::to_string(kParkY * scale_)});
 }
 

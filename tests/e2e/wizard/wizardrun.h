@@ -126,6 +126,9 @@ class WizardRun : public ::testing::Test {
     Screen Previous(const Screen& before, const Layout& layout, int32_t header) const {
         return Turn(kPreviousX, kPreviousY, before, layout, header);
     }
+    // Presses Escape until the page with that header shows (a box that answers Escape may not be up yet), then
+    // waits for the page to hold still; empty when it never shows.
+    Screen EscapeTo(const Layout& layout, int32_t header) const;
     // Presses a key on the window.
     void Key(const std::string& key) const;
     // Sends input while the setup is held (stopped), so that it reads all of it in one pass, as it does input that
@@ -157,6 +160,10 @@ class WizardRun : public ::testing::Test {
     // Checks that the installation folder holds exactly the payload (names in lower case) and the setup's copies,
     // with the program group also the icon of its web link.
     void ExpectInstalledPayload(const Media& media, bool withGroup) const;
+
+    // What a test that waited in vain should know: whether the setup still runs, where the pointer is, and which
+    // windows the display shows.
+    std::string Situation() const;
 
     std::string folder_;
     std::string prefix_;
