@@ -98,16 +98,24 @@ class Listings {
             info = *folderInfo;
         else if (stat(folder.c_str(), &info) != 0)
             return ScanNoCase(folder, name);
-        if (!S_ISDIR(info.st_mode)) return ScanNoCase(folder, name);
+        std::string found;
+        // Folders that are not kept are read without holding up other threads' look-ups.
+        if (!S_ISDIR(info.st_mode) || !FindKept(folder, info, name, &found)) return ScanNoCase(folder, name);
+        return found;
+    }
+
+    // False when the folder is not kept and cannot be.
+    bool FindKept(const std::string& folder, const struct stat& info, const std::string& name, std::string* found) {
         std::lock_guard<std::mutex> guard(mutex_);
-        if (!Ready()) return ScanNoCase(folder, name);
+        if (!Ready()) return false;
         Drain();
         const auto known = byFolder_.find({info.st_dev, info.st_ino});
         Listing* listing = known != byFolder_.end() ? &byWatch_.at(known->second) : Read(folder, info);
-        if (!listing) return ScanNoCase(folder, name);
+        if (!listing) return false;
         listing->lastUse = ++clock_;
-        const auto found = listing->names.find(name);
-        return found != listing->names.end() ? *found : std::string();
+        const auto entry = listing->names.find(name);
+        if (entry != listing->names.end()) *found = *entry;
+        return true;
     }
 
   private:
