@@ -1,4 +1,5 @@
 // The Windows view of the host: the prefix's layout, drive mapping both ways and names matched whatever their case.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -355,4 +356,25 @@ TEST_F(PlatformPathsListing, FindsEveryFileOfLargeAndManyFolders) {
                       host_ + "/Many/Folder" + folder + "A/Item.Bin");
         }
     }
+}
+
+// A folder too large to be kept is read for each name, and answers the same.
+TEST_F(PlatformPathsListing, FindsNamesInAFolderTooLargeToKeep) {
+    constexpr int kFiles = 33000;
+    const std::string folder = host_ + "/Huge";
+    fs::create_directory(folder);
+    for (int i = 0; i < kFiles; ++i) {
+        const int fd = open((folder + "/Entry" + std::to_string(i) + ".Bin").c_str(), O_CREAT | O_WRONLY, 0666);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Resolved("huge\\ENTRY0.BIN"), folder + "/Entry0.Bin");
+        EXPECT_EQ(Resolved("huge\\entry32999.bin"), folder + "/Entry32999.Bin");
+        EXPECT_EQ(Resolved("huge\\ENTRY33000.BIN"), folder + "/ENTRY33000.BIN");
+    }
+    Touch("Huge/Entry33000.Bin");
+    EXPECT_EQ(Resolved("huge\\ENTRY33000.BIN"), folder + "/Entry33000.Bin");
+    ASSERT_EQ(unlink((folder + "/Entry0.Bin").c_str()), 0);
+    EXPECT_EQ(Resolved("huge\\ENTRY0.BIN"), folder + "/ENTRY0.BIN");
 }

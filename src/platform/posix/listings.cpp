@@ -26,10 +26,10 @@
 namespace plat::posix {
 namespace {
 
-// Bounds on what is kept: whole listings are dropped, the least recently used first, beyond these. About 100 bytes
-// a name, so a few megabytes at most; a folder larger than the whole budget is read every time, as before.
+// Bounds on what is kept: whole listings are dropped, the least recently used first, beyond these. A name of 32
+// bytes takes about 125 bytes, so 4 MB at most; a folder larger than the whole budget is read every time.
 constexpr size_t kMaxFolders = 64;
-constexpr size_t kMaxNames = 65536;
+constexpr size_t kMaxNames = 32768;
 
 struct FoldHash {
     size_t operator()(const std::string& name) const {
@@ -130,6 +130,11 @@ class Listings {
     // The folder read and watched from now on, or null when it is to be read every time. The watch is set on the
     // folder already opened, before it is read, so that no change between the two is missed.
     Listing* Read(const std::string& folder, const struct stat& expected) {
+        // A folder found too large is read only for the one name until it changes.
+        const auto large = tooLarge_.find({expected.st_dev, expected.st_ino});
+        if (large != tooLarge_.end() && large->second.tv_sec == expected.st_mtim.tv_sec &&
+            large->second.tv_nsec == expected.st_mtim.tv_nsec)
+            return nullptr;
         const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return nullptr;
         struct stat info;
@@ -168,6 +173,8 @@ class Listings {
         }
         closedir(dir);
         if (!complete) {
+            if (tooLarge_.size() >= kMaxFolders) tooLarge_.clear();
+            if (listing.names.size() > kMaxNames) tooLarge_[listing.folder] = expected.st_mtim;
             inotify_rm_watch(inotify_, watch);
             return nullptr;
         }
@@ -261,6 +268,7 @@ class Listings {
     int inotify_ = -1;
     std::unordered_map<int, Listing> byWatch_;
     std::map<std::pair<dev_t, ino_t>, int> byFolder_;
+    std::map<std::pair<dev_t, ino_t>, timespec> tooLarge_;  // with the change time it had then
     size_t nameCount_ = 0;
     uint64_t clock_ = 0;
 };
