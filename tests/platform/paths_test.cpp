@@ -1,11 +1,16 @@
 // The Windows view of the host: the prefix's layout, drive mapping both ways and names matched whatever their case.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -213,3 +218,163 @@ TEST(PlatformPaths, ConvertsNamesBetweenTheCodePageAndUtf8) {
 }
 
 }  // namespace
+
+// Folders looked into are listed once and kept; whatever changes them afterwards, be it this program or another one
+// behind its back, a look-up answers as a fresh read of the folder would.
+class PlatformPathsListing : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        host_ = fs::canonical(testsupport::MakeTempDir()).string();
+        win_ = plat::HostToWindowsPath(host_);
+    }
+    std::string Resolved(const std::string& relative) { return Resolve(win_ + "\\" + relative); }
+    void Touch(const std::string& relative) { testsupport::WriteFile(host_ + "/" + relative, "x"); }
+    // The entry a plain read of the folder finds first for `name` whatever its case, or empty.
+    std::string FirstListed(const std::string& folder, const std::string& name) {
+        for (const auto& entry : fs::directory_iterator(host_ + "/" + folder)) {
+            const std::string listed = entry.path().filename().string();
+            if (listed.size() == name.size() && std::equal(listed.begin(), listed.end(), name.begin(),
+                                                           [](char a, char b) { return tolower(a) == tolower(b); }))
+                return listed;
+        }
+        return std::string();
+    }
+
+    std::string host_;
+    std::string win_;
+};
+
+TEST_F(PlatformPathsListing, SeesWhatOtherProgramsChangeInAFolderAlreadyLookedInto) {
+    Touch("Game/Data.txt");
+    Touch("Game/Keep.cfg");
+    ASSERT_EQ(Resolved("GAME\\data.TXT"), host_ + "/Game/Data.txt");
+    ASSERT_EQ(Resolved("game\\NEW.bin"), host_ + "/Game/NEW.bin");
+    // Each step is done with plain system calls, never through the platform layer.
+    const struct {
+        std::function<void()> change;
+        const char* lookUp;
+        const char* expected;
+    } steps[] = {
+        {[&] { Touch("Game/New.Bin"); }, "game\\NEW.bin", "/Game/New.Bin"},
+        {[&] { ASSERT_EQ(unlink((host_ + "/Game/New.Bin").c_str()), 0); }, "game\\NEW.bin", "/Game/NEW.bin"},
+        {[&] { ASSERT_EQ(rename((host_ + "/Game/Data.txt").c_str(), (host_ + "/Game/Moved.TXT").c_str()), 0); },
+         "GAME\\data.txt", "/Game/data.txt"},
+        {[] {}, "GAME\\moved.txt", "/Game/Moved.TXT"},
+        {[&] { fs::create_directory(host_ + "/Game/Sub Folder"); }, "game\\SUB FOLDER\\x.txt",
+         "/Game/Sub Folder/x.txt"},
+        {[&] { Touch("Game/Sub Folder/X.Txt"); }, "game\\SUB FOLDER\\x.txt", "/Game/Sub Folder/X.Txt"},
+        // The folder itself replaced by another of the same name: the new one's names count.
+        {[&] {
+             fs::rename(host_ + "/Game", host_ + "/Old Game");
+             Touch("Game/Other.dat");
+         },
+         "game\\keep.CFG", "/Game/keep.CFG"},
+        {[] {}, "game\\OTHER.DAT", "/Game/Other.dat"},
+        // A folder moved keeps its names.
+        {[] {}, "old game\\KEEP.cfg", "/Old Game/Keep.cfg"},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(Resolved(step.lookUp), host_ + step.expected) << step.lookUp;
+    }
+}
+
+TEST_F(PlatformPathsListing, FollowsItsOwnCreationsDeletionsAndRenames) {
+    fs::create_directory(host_ + "/Save");
+    ASSERT_EQ(Resolved("save\\SLOT1.SAV"), host_ + "/Save/SLOT1.SAV");
+    const plat::Handle file = plat::FileOpen((win_ + "\\SAVE\\Slot1.sav").c_str(), plat::OpenMode::Create, false);
+    ASSERT_NE(file, plat::kNoHandle);
+    plat::FileClose(file);
+    EXPECT_EQ(Resolved("save\\SLOT1.SAV"), host_ + "/Save/Slot1.sav");
+    ASSERT_TRUE(plat::FileMove((win_ + "\\save\\SLOT1.SAV").c_str(), (win_ + "\\save\\Slot2.Sav").c_str()));
+    EXPECT_EQ(Resolved("save\\slot1.sav"), host_ + "/Save/slot1.sav");
+    EXPECT_EQ(Resolved("save\\SLOT2.SAV"), host_ + "/Save/Slot2.Sav");
+    ASSERT_TRUE(plat::FolderCreate((win_ + "\\save\\Backup").c_str()));
+    EXPECT_EQ(Resolved("save\\BACKUP"), host_ + "/Save/Backup");
+    ASSERT_EQ(plat::FileDelete((win_ + "\\save\\slot2.sav").c_str()), plat::Result::Ok);
+    EXPECT_EQ(Resolved("save\\SLOT2.SAV"), host_ + "/Save/SLOT2.SAV");
+    EXPECT_FALSE(plat::Exists((win_ + "\\save\\slot2.sav").c_str()));
+}
+
+// Of several names that differ only in case, the one the system lists first is chosen, as a fresh read of the folder
+// would, also when spellings come and go.
+TEST_F(PlatformPathsListing, ChoosesAmongSpellingsAsTheFolderListsThem) {
+    Touch("Mixed/readme.TXT");
+    Touch("Mixed/README.txt");
+    EXPECT_EQ(Resolved("mixed\\ReadMe.Txt"), host_ + "/Mixed/" + FirstListed("Mixed", "ReadMe.Txt"));
+    const std::string first = FirstListed("Mixed", "ReadMe.Txt");
+    ASSERT_EQ(unlink((host_ + "/Mixed/" + first).c_str()), 0);
+    const std::string left = first == "readme.TXT" ? "README.txt" : "readme.TXT";
+    EXPECT_EQ(Resolved("mixed\\ReadMe.Txt"), host_ + "/Mixed/" + left);
+    Touch("Mixed/ReadMe.txt");
+    EXPECT_EQ(Resolved("mixed\\README.TXT"), host_ + "/Mixed/" + FirstListed("Mixed", "ReadMe.Txt"));
+    Touch("Mixed/" + first);
+    EXPECT_EQ(Resolved("mixed\\readme.txT"), host_ + "/Mixed/" + FirstListed("Mixed", "ReadMe.Txt"));
+}
+
+// Many files in one folder and in many folders (more than are kept at once), made through the layer and behind its
+// back, from several threads at once, each found again whatever the case it is asked in.
+TEST_F(PlatformPathsListing, FindsEveryFileOfLargeAndManyFolders) {
+    constexpr int kThreads = 4;
+    constexpr int kFiles = 750;
+    fs::create_directories(host_ + "/Big");
+    fs::create_directories(host_ + "/Many");
+    const auto name = [](int thread, int file) {
+        return "File" + std::to_string(thread) + "_" + std::to_string(file) + ".Dat";
+    };
+    const auto upper = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+        return text;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kFiles; ++i) {
+                if (i % 2) {
+                    Touch("Big/" + name(t, i));
+                } else {
+                    const std::string win = win_ + "\\BIG\\" + name(t, i);
+                    const plat::Handle file = plat::FileOpen(win.c_str(), plat::OpenMode::Create, false);
+                    EXPECT_NE(file, plat::kNoHandle) << win;
+                    plat::FileClose(file);
+                }
+                if (i % 10 == 0) Touch("Many/Folder" + std::to_string(t * kFiles + i) + "A/Item.Bin");
+                // A name another thread is making about now, in another case: found once it is there.
+                const std::string other = name((t + 1) % kThreads, i);
+                const std::string host = Resolved("big\\" + upper(other));
+                EXPECT_TRUE(host == host_ + "/Big/" + other || host == host_ + "/Big/" + upper(other)) << host;
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        for (int i = 0; i < kFiles; ++i) {
+            ASSERT_EQ(Resolved("big\\" + upper(name(t, i))), host_ + "/Big/" + name(t, i));
+            if (i % 10) continue;
+            const std::string folder = std::to_string(t * kFiles + i);
+            ASSERT_EQ(Resolved("MANY\\folder" + folder + "a\\ITEM.bin"),
+                      host_ + "/Many/Folder" + folder + "A/Item.Bin");
+        }
+    }
+}
+
+// A folder too large to be kept is read for each name, and answers the same.
+TEST_F(PlatformPathsListing, FindsNamesInAFolderTooLargeToKeep) {
+    constexpr int kFiles = 33000;
+    const std::string folder = host_ + "/Huge";
+    fs::create_directory(folder);
+    for (int i = 0; i < kFiles; ++i) {
+        const int fd = open((folder + "/Entry" + std::to_string(i) + ".Bin").c_str(), O_CREAT | O_WRONLY, 0666);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Resolved("huge\\ENTRY0.BIN"), folder + "/Entry0.Bin");
+        EXPECT_EQ(Resolved("huge\\entry32999.bin"), folder + "/Entry32999.Bin");
+        EXPECT_EQ(Resolved("huge\\ENTRY33000.BIN"), folder + "/ENTRY33000.BIN");
+    }
+    Touch("Huge/Entry33000.Bin");
+    EXPECT_EQ(Resolved("huge\\ENTRY33000.BIN"), folder + "/Entry33000.Bin");
+    ASSERT_EQ(unlink((folder + "/Entry0.Bin").c_str()), 0);
+    EXPECT_EQ(Resolved("huge\\ENTRY0.BIN"), folder + "/ENTRY0.BIN");
+}

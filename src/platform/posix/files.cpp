@@ -1,8 +1,8 @@
 // Files, folders and attributes by Windows path. Read-only is the absence of the owner's write bit and is
 // enforced here as the system enforces it (also for a superuser, whom the host would let through).
 #include <errno.h>
-#include <stdlib.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -104,9 +104,18 @@ Handle FileOpen(const char* winPath, OpenMode mode, bool sequential) {
         errno = ENOENT;
         return kNoHandle;
     }
-    if (mode == OpenMode::Create && !RemoveFinalLink(host)) return kNoHandle;
     struct stat info;
-    const bool exists = stat(host.c_str(), &info) == 0;
+    bool exists;
+    if (mode == OpenMode::Create) {
+        // What is there, seen once: a link goes (see RemoveFinalLink), anything else is what the name leads to.
+        exists = lstat(host.c_str(), &info) == 0;
+        if (exists && S_ISLNK(info.st_mode)) {
+            if (unlink(host.c_str()) != 0 && errno != ENOENT) return kNoHandle;
+            exists = false;
+        }
+    } else {
+        exists = stat(host.c_str(), &info) == 0;
+    }
     // Only plain files are files to the program: a folder, pipe, socket or device under a data file's name is
     // refused (opening a pipe would wait for a writer forever).
     if (exists && !S_ISREG(info.st_mode)) {
@@ -137,7 +146,7 @@ Handle FileOpen(const char* winPath, OpenMode mode, bool sequential) {
         close(file->fd);
         return kNoHandle;
     }
-    fcntl(file->fd, F_SETFL, fcntl(file->fd, F_GETFL) & ~O_NONBLOCK);
+    fcntl(file->fd, F_SETFL, flags & ~O_NONBLOCK);  // of the flags given, only O_NONBLOCK is a status flag
     if (sequential) posix_fadvise(file->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return Files().Add(std::move(file));
 }

@@ -17,6 +17,10 @@ struct stat;
 namespace plat::posix {
 
 bool EqualNoCase(const std::string& a, const std::string& b);
+// The entry of host folder `folder` whose name equals `name` ignoring ASCII case (of several such, the one the system
+// lists first), or empty. Thread-safe; answers from a kept listing where it can (listings.cpp). `folderInfo`, when
+// given, is the folder's stat() just taken.
+std::string FindNoCase(const std::string& folder, const std::string& name, const struct stat* folderInfo = nullptr);
 
 // Host folder a drive letter maps to (through dosdevices), or empty when the drive is absent.
 std::string DriveRoot(char letter);

@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -95,26 +94,6 @@ std::string NormalizeHost(const std::string& path) {
     std::string out;
     for (const std::string& part : parts) out += "/" + part;
     return out.empty() ? "/" : out;
-}
-
-// The entry of `folder` whose name equals `name` ignoring ASCII case, or empty.
-std::string FindNoCase(const std::string& folder, const std::string& name) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return std::string();
-    std::string found;
-    const size_t length = name.size();
-    while (const dirent* entry = readdir(dir)) {
-        const char* candidate = entry->d_name;
-        if (strlen(candidate) != length) continue;
-        size_t i = 0;
-        while (i < length && FoldAscii(candidate[i]) == FoldAscii(name[i])) ++i;
-        if (i == length) {
-            found = candidate;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
 }
 
 std::string HostCwd() {
@@ -213,23 +192,56 @@ bool ResolvePath(const char* winPath, std::string* hostPath) {
     char drive = 0;
     std::vector<std::string> parts;
     if (!SplitWindowsPath(winPath, &drive, &parts)) return false;
-    std::string path = DriveRoot(drive);
-    if (path.empty()) return false;
-    if (path == "/") path.clear();
-    bool exists = true;  // while the folder so far exists, look each component up
+    std::string root = DriveRoot(drive);
+    if (root.empty()) return false;
+    if (root == "/") root.clear();
+    // A name the host holds in UTF-8 comes as the program's text; one the code page could not hold came as the
+    // host's own bytes (see TextFromHost), and is found so.
+    std::vector<std::string> names;
+    names.reserve(parts.size());
+    std::string exact = root;
     for (const std::string& part : parts) {
-        // A name the host holds in UTF-8 comes as the program's text; one the code page could not hold came as the
-        // host's own bytes (see TextFromHost), and is found so.
-        const std::string name = TextToHost(part);
+        names.push_back(TextToHost(part));
+        exact += "/" + names.back();
+    }
+    // Most paths name something that exists as written, or a new entry of a folder that does: one or two calls
+    // tell so before any component is looked up on its own.
+    struct stat info;
+    if (parts.empty() || lstat(exact.c_str(), &info) == 0) {
+        *hostPath = exact.empty() ? "/" : exact;
+        return true;
+    }
+    const int lastError = errno;
+    std::string path = root;
+    size_t first = 0;
+    const struct stat* folderInfo = nullptr;
+    struct stat parentInfo;
+    const std::string parent = exact.substr(0, exact.size() - names.back().size() - 1);
+    if (stat(parent.empty() ? "/" : parent.c_str(), &parentInfo) == 0 && S_ISDIR(parentInfo.st_mode)) {
+        path = parent;
+        first = parts.size() - 1;
+        folderInfo = &parentInfo;
+    }
+    bool exists = true;  // while the folder so far exists, look each component up
+    for (size_t i = first; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        const std::string& name = names[i];
         std::string next = path + "/" + name;
         if (exists) {
             const std::string folder = path.empty() ? "/" : path;
-            struct stat info;
-            if (lstat(next.c_str(), &info) != 0) {
+            // The last component under a folder known to exist has just been looked for as written.
+            const bool known = i == first && folderInfo;
+            int error = 0;
+            if (known)
+                error = lastError;
+            else if (lstat(next.c_str(), &info) != 0)
+                error = errno;
+            if (error != 0) {
+                const struct stat* folderKnown = known ? folderInfo : nullptr;
                 std::string found;
-                if (errno == ENOENT) found = FindNoCase(folder, name);
+                if (error == ENOENT) found = FindNoCase(folder, name, folderKnown);
                 if (found.empty() && part != name && lstat((path + "/" + part).c_str(), &info) == 0) found = part;
-                if (found.empty() && part != name) found = FindNoCase(folder, part);
+                if (found.empty() && part != name) found = FindNoCase(folder, part, folderKnown);
                 if (found.empty()) {
                     exists = false;
                 } else {
