@@ -440,10 +440,10 @@ bool Matches(plat::Sha256& hash, const uint8_t* digest) {
 // `handed` tells whether any block of the item reached the writer.
 //
 // A file with a digest is hashed here, each block as it is handed on, and its last slot tells the writer whether
-// the file matched. The hash is the check's largest cost (one SHA-256 pass over every byte): on the writer it
-// added to the one thread whose work cannot be shared, while here it runs beside the writer and the worker's
-// waits for decoded chunks are spent decoding on the reader's threads' behalf, so the two cores stay shared out.
-// The block is hashed as it is written: the file is never read back.
+// the file matched (the writer deletes it once closed). The hash is the check's whole cost, one SHA-256 pass over
+// every byte: on the writer it lengthened the one thread that puts every byte onto the disk; here it runs beside
+// the writer, and the decoding the worker leaves undone while it hashes goes to the reader's own threads. What is
+// hashed is what is written: the file is never read back.
 CopyItemResult CopyItem(BlockWriter& writer, bf::ReadAhead& reader, size_t index, const FileItem& item,
                         size_t folderLength, bool* handed) {
     *handed = false;
