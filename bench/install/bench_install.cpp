@@ -116,8 +116,7 @@ std::string UncheckedMedia(const std::string& media, const std::string& scratch,
 // copied into `destination`, with each file given its digest when the media have the manifest. Seconds, or 0 when
 // a disk failed; *cpu: the CPU seconds of all its threads meanwhile, the work done, which the machine's load
 // hardly changes.
-double WorkerAlone(const std::string& media, int disks, const std::string& destination, bool journaled,
-                   double* cpu) {
+double WorkerAlone(const std::string& media, int disks, const std::string& destination, bool journaled, double* cpu) {
     const std::string folder = plat::HostToWindowsPath(media);
     const BF_InitParams files{"*.cbf", folder.c_str(), nullptr, 0, 0, 0, 0};
     if (BF_Init(&files) != 1) return 0;
