@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -113,8 +114,9 @@ std::string UncheckedMedia(const std::string& media, const std::string& scratch,
 
 // The copy worker alone on every disk of the media, as the copying page runs it: each disk mounted, listed and
 // copied into `destination`, with each file given its digest when the media have the manifest. Seconds, or 0 when
-// a disk failed.
-double WorkerAlone(const std::string& media, int disks, const std::string& destination, bool journaled) {
+// a disk failed; *cpu: the CPU seconds of all its threads meanwhile, the work done, which the machine's load
+// hardly changes.
+double WorkerAlone(const std::string& media, int disks, const std::string& destination, bool journaled, double* cpu) {
     const std::string folder = plat::HostToWindowsPath(media);
     const BF_InitParams files{"*.cbf", folder.c_str(), nullptr, 0, 0, 0, 0};
     if (BF_Init(&files) != 1) return 0;
@@ -132,6 +134,7 @@ double WorkerAlone(const std::string& media, int disks, const std::string& desti
     InstallJournal journal;
     const std::string journalPath = plat::HostToWindowsPath(destination + ".journal");
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     if (journaled) {
         JournalSettings settings;
         settings.gameFolder = plat::FullPath(target.c_str());
@@ -171,6 +174,7 @@ double WorkerAlone(const std::string& media, int disks, const std::string& desti
     }
     if (journaled) journal.Complete();
     const double seconds = Since(start);
+    *cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     BF_Exit();
     return ok ? seconds : 0;
 }
@@ -274,16 +278,18 @@ TEST_F(InstallSpeed, TheWizardCopiesAsFastAsTheWorker) {
                           {"without checking", unchecked, true},
                           {"without the journal", media, false}};
     constexpr int kKinds = 3;
-    double worker[kKinds] = {};
+    double worker[kKinds] = {}, workerCpu[kKinds] = {};
     for (int i = 0; i < runs; ++i)
         for (int k = 0; k < kKinds; ++k) {
             const std::string destination = scratch + "/worker";
-            const double seconds = WorkerAlone(kinds[k].media, 3, destination, kinds[k].journaled);
+            double cpu = 0;
+            const double seconds = WorkerAlone(kinds[k].media, 3, destination, kinds[k].journaled, &cpu);
             std::error_code ignored;
             fs::remove_all(destination, ignored);
             fs::remove(destination + ".journal", ignored);
             ASSERT_GT(seconds, 0) << "the copy worker failed";
             worker[k] = worker[k] == 0 ? seconds : std::min(worker[k], seconds);
+            workerCpu[k] = workerCpu[k] == 0 ? cpu : std::min(workerCpu[k], cpu);
         }
 
     WholeRun best[kKinds];
@@ -304,7 +310,8 @@ TEST_F(InstallSpeed, TheWizardCopiesAsFastAsTheWorker) {
         workerRate[k] = double(payloadBytes) / worker[k] / 1048576.0;
         wholeRate[k] = double(installedBytes) / best[k].seconds / 1048576.0;
         std::printf("%s:\n", kinds[k].name);
-        std::printf("  copy worker alone:       %.2f s  %.1f MB/s\n", worker[k], workerRate[k]);
+        std::printf("  copy worker alone:       %.2f s  %.1f MB/s  (%.2f s CPU)\n", worker[k], workerRate[k],
+                    workerCpu[k]);
         std::printf("  whole program (wizard):  %.2f s  %.1f MB/s  (%.2f x the worker; goal 0.8 x)\n",
                     best[k].seconds, wholeRate[k], wholeRate[k] / workerRate[k]);
         std::printf("  frames while copying:    %d changes in %d grabs, longest still stretch %.0f ms\n",
@@ -312,6 +319,9 @@ TEST_F(InstallSpeed, TheWizardCopiesAsFastAsTheWorker) {
     }
     std::printf("checked / without checking: copy worker %.2f x, whole program %.2f x (goal 0.9 x)\n",
                 workerRate[0] / workerRate[1], wholeRate[0] / wholeRate[1]);
+    // The hash is work added, not moved: once the copy keeps every core busy, no overlap makes it free.
+    std::printf("the check's CPU: copy worker +%.2f s; with all cores kept busy it could reach at most %.2f x\n",
+                workerCpu[0] - workerCpu[1], workerCpu[1] / workerCpu[0]);
     std::printf("installation journal: copy worker %+.1f %%, whole program %+.1f %% (goal at most +5 %%)\n",
                 (worker[0] / worker[2] - 1) * 100, (best[0].seconds / best[2].seconds - 1) * 100);
 }

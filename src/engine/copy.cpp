@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,7 +189,8 @@ namespace {
 
 // Decoding and writing overlap: the worker decodes each block straight into a slot of a small ring while a writer
 // thread puts the slots before it onto the disk, publishes the progress of what is written and opens and closes
-// the destination files. The writer makes only plain file calls; BigFile stays with the worker.
+// the destination files. The writer makes only plain file calls; BigFile stays with the worker. Files with a
+// digest are hashed on the worker (see CopyItem), and the writer deletes a file its last slot marks damaged.
 constexpr uint32_t kRingSlots = 16;
 // A sleeping thread is woken for a few slots at a time, not for each one: the writer once kWakeSlots are ready (or a
 // file's last block, so that a finished file never waits for the next one to be decoded), the worker once as many
@@ -203,7 +205,7 @@ struct CopySlot {
     bool first;         // the file is created before this slot is written
     bool last;          // and closed after it
     const char* name;   // destination below the folder; the item outlives the copy
-    const uint8_t* digest;  // what the whole file must hash to, or null
+    bool damaged;       // with `last`: the file's bytes do not hash to its digest, so it is deleted once closed
 };
 
 // Creates one file of the copy, making its missing folders. The journal names the file and each folder before it
@@ -372,8 +374,6 @@ class BlockWriter {
                 CloseFile();
                 return false;
             }
-            // Hashed while the block is at hand: the file is never read back.
-            if (slot.digest) hash_.Update(slot.data, slot.length);
             done_ += slot.length;
             if (publish_) {
                 CopyProgressLock lock(p_.progressMutex);
@@ -383,7 +383,7 @@ class BlockWriter {
         }
         if (slot.last) {
             CloseFile();
-            if (slot.digest && !Matches(slot.digest)) {
+            if (slot.damaged) {
                 // What the disk gave is wrong: nothing of it stays.
                 FileDelete(target_);
                 damaged_ = true;
@@ -391,12 +391,6 @@ class BlockWriter {
             }
         }
         return true;
-    }
-
-    // The digest of the file just written against the one it must have; the context starts anew either way.
-    bool Matches(const uint8_t* digest) {
-        uint8_t written[plat::kSha256Bytes];
-        return hash_.Final(written) && memcmp(written, digest, sizeof written) == 0;
     }
 
     void CloseFile() {
@@ -420,7 +414,6 @@ class BlockWriter {
     SysHandle file_ = 0;
     uint32_t done_ = 0;
     bool failed_ = false, damaged_ = false, sawAbort_ = false;
-    plat::Sha256 hash_;
 };
 
 // The destination folder with its trailing backslash in `target`; false when there is none or it does not fit.
@@ -436,9 +429,21 @@ bool PrepareTarget(const CopyParams& p, char* target, size_t* folderLength) {
     return true;
 }
 
+// Whether what was hashed has the digest.
+bool Matches(plat::Sha256& hash, const uint8_t* digest) {
+    uint8_t got[plat::kSha256Bytes];
+    return hash.Final(got) && memcmp(got, digest, sizeof got) == 0;
+}
+
 // Reads the index-th item's blocks from the reader into the writer's ring. A cancel before the item makes
 // nothing of it; a writer that has stopped answers what it saw (a write failure or a cancel between blocks).
 // `handed` tells whether any block of the item reached the writer.
+//
+// A file with a digest is hashed here, each block as it is handed on, and its last slot tells the writer whether
+// the file matched (the writer deletes it once closed). The hash is the check's whole cost, one SHA-256 pass over
+// every byte: on the writer it lengthened the one thread that puts every byte onto the disk; here it runs beside
+// the writer, and the decoding the worker leaves undone while it hashes goes to the reader's own threads. What is
+// hashed is what is written: the file is never read back.
 CopyItemResult CopyItem(BlockWriter& writer, bf::ReadAhead& reader, size_t index, const FileItem& item,
                         size_t folderLength, bool* handed) {
     *handed = false;
@@ -449,6 +454,8 @@ CopyItemResult CopyItem(BlockWriter& writer, bf::ReadAhead& reader, size_t index
     const BF_Handle source = reader.Open(index);
     if (!source) return CopyItemResult::SourceFailed;
     CopyItemResult result = CopyItemResult::Copied;
+    std::optional<plat::Sha256> hash;
+    if (item.digest) hash.emplace();
     uint32_t remaining = item.size;
     bool first = true;
     while (first || remaining > 0) {
@@ -469,13 +476,14 @@ CopyItemResult CopyItem(BlockWriter& writer, bf::ReadAhead& reader, size_t index
             break;
         }
         remaining -= wanted;
+        if (hash) hash->Update(slot->data, wanted);
         slot->length = wanted;
         slot->fileSize = item.size;
         slot->fileDone = item.size - remaining;
         slot->first = first;
         slot->last = remaining == 0;
         slot->name = item.destination;
-        slot->digest = item.digest;
+        slot->damaged = slot->last && hash && !Matches(*hash, item.digest);
         writer.Publish();
         *handed = true;
         first = false;
