@@ -26,13 +26,37 @@ class ListLock {
     bool released_ = false;
 };
 
+// The item with the id nearest the head. While no id repeats, the item last fetched by index answers at once.
 KeyedListItem* iFindId(KeyedList* list, uint32_t id) {
+    if (list->increasing && list->cursor && list->cursor->id == id) return list->cursor;
     for (KeyedListItem* item = list->head; item; item = item->next)
         if (item->id == id) return item;
     return nullptr;
 }
 
+// The item at a 0-based index below the count: from the last one fetched when it is that or the next, else from
+// the nearer end.
+KeyedListItem* iItemAt(KeyedList* list, int32_t index) {
+    KeyedListItem* item = nullptr;
+    if (list->cursor && index == list->cursorIndex) {
+        item = list->cursor;
+    } else if (list->cursor && index == list->cursorIndex + 1) {
+        item = list->cursor->next;
+    } else if (index <= list->count / 2) {
+        item = list->head;
+        for (int32_t i = 0; i < index; ++i) item = item->next;
+    } else {
+        item = list->tail;
+        for (int32_t i = list->count - 1; i > index; --i) item = item->previous;
+    }
+    list->cursor = item;
+    list->cursorIndex = index;
+    return item;
+}
+
 void iUnlink(KeyedList* list, KeyedListItem* item) {
+    list->cursor = nullptr;  // the indexes after it move
+    if (list->count == 1) list->increasing = 1;
     if (item->previous)
         item->previous->next = item->next;
     else
@@ -46,6 +70,9 @@ void iUnlink(KeyedList* list, KeyedListItem* item) {
 }
 
 void iLinkAfter(KeyedList* list, KeyedListItem* item, KeyedListItem* before) {
+    list->cursor = nullptr;
+    const KeyedListItem* after = before ? before->next : list->head;
+    if ((before && before->id >= item->id) || (after && after->id <= item->id)) list->increasing = 0;
     item->previous = before;
     item->next = before ? before->next : list->head;
     if (item->next)
@@ -120,7 +147,7 @@ int iAddItem(KeyedList* list, uint32_t id, void* data, int32_t position, int32_t
 KeyedList* KL_Create(KL_ReleaseFunction release, int locked) {
     auto* list = static_cast<KeyedList*>(MemAlloc(sizeof(KeyedList)));
     if (!list) return nullptr;
-    *list = KeyedList{0, SYS_NO_OBJECT, 0, release, nullptr, nullptr};
+    *list = KeyedList{0, SYS_NO_OBJECT, 0, release, nullptr, nullptr, nullptr, 0, 1};
     if (locked) {
         list->mutex = MutexCreate(0);
         if (list->mutex == 0) {
@@ -199,8 +226,7 @@ int KL_GetAt(KeyedList* list, int32_t index, uint32_t* id, void** data) {
         item = index == KL_HEAD ? list->head : list->tail;
     } else {
         if (index >= list->count) return SYS_ERR_INDEX;
-        item = list->head;
-        for (int32_t i = 0; i < index; ++i) item = item->next;
+        item = iItemAt(list, index);
     }
     if (id) *id = item->id;
     if (data) {

@@ -129,6 +129,11 @@ struct KeyedList {
     KL_ReleaseFunction release;
     KeyedListItem* head;
     KeyedListItem* tail;
+    // The item last fetched by index, so that a walk by index and the release of each item fetched cost one step
+    // each, not a walk from the head; null once an item is linked or unlinked.
+    KeyedListItem* cursor;
+    int32_t cursorIndex;
+    int32_t increasing;  // every id is greater than the one before it, so an id names one item only
 };
 
 enum : int32_t {

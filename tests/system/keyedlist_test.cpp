@@ -111,6 +111,55 @@ TEST_P(KeyedListTest, DuplicateIdsActOnTheOneNearerTheHead) {
     KL_Release(list, 5);
 }
 
+TEST_P(KeyedListTest, ReleaseAfterFetchingALaterDuplicateByIndexActsOnTheOneNearerTheHead) {
+    KL_Add(list, 1, Data(1), KL_TAIL);
+    KL_Add(list, 2, Data(2), KL_TAIL);
+    KL_Add(list, 1, Data(3), KL_TAIL);  // the ids no longer rise
+    uint32_t id = 0;
+    void* data = nullptr;
+    ASSERT_EQ(KL_GetAt(list, 2, &id, &data), 0);
+    EXPECT_EQ(data, Data(3));
+    EXPECT_EQ(KL_Release(list, 1), 0);  // takes the first item's only reference
+    ASSERT_EQ(g_released.size(), 1u);
+    EXPECT_EQ(g_released[0].second, Data(1));
+    EXPECT_EQ(KL_Release(list, 1), 0);  // the reference taken by index: the third item is the one with id 1 now
+    EXPECT_EQ(Ids(list), (std::vector<uint32_t>{2, 1}));
+}
+
+// Fetching by index is answered from the item fetched before when it can be; whatever changes the list between two
+// fetches, each index still names the item at that place.
+TEST_P(KeyedListTest, EveryIndexNamesItsItemWhileTheListChangesBetweenFetches) {
+    for (uint32_t id = 0; id < 8; ++id) KL_Add(list, id, Data(id), KL_TAIL);
+    const auto At = [&](int32_t index) {
+        uint32_t id = 0;
+        void* data = nullptr;
+        EXPECT_EQ(KL_GetAt(list, index, &id, &data), 0) << index;
+        EXPECT_EQ(data, Data(id)) << index;
+        EXPECT_EQ(KL_Release(list, id), 0);
+        return id;
+    };
+    EXPECT_EQ(At(0), 0u);
+    EXPECT_EQ(At(1), 1u);
+    EXPECT_EQ(At(1), 1u);
+    EXPECT_EQ(At(6), 6u);  // from the tail
+    EXPECT_EQ(At(7), 7u);
+    EXPECT_EQ(At(2), 2u);
+    KL_Remove(list, 1, 0);  // 0 2 3 4 5 6 7
+    EXPECT_EQ(At(2), 3u);
+    EXPECT_EQ(At(3), 4u);
+    KL_Insert(list, 9, Data(9), KL_BEFORE_INDEX, 4);  // 0 2 3 4 9 5 6 7
+    EXPECT_EQ(At(4), 9u);
+    EXPECT_EQ(At(5), 5u);
+    KL_Move(list, 5, KL_HEAD, 0);  // 5 0 2 3 4 9 6 7
+    EXPECT_EQ(At(5), 9u);
+    EXPECT_EQ(At(0), 5u);
+    KL_Add(list, 10, Data(10), KL_HEAD);  // 10 5 0 2 3 4 9 6 7
+    EXPECT_EQ(At(1), 5u);
+    EXPECT_EQ(At(8), 7u);
+    EXPECT_EQ(Ids(list), (std::vector<uint32_t>{10, 5, 0, 2, 3, 4, 9, 6, 7}));
+    EXPECT_TRUE(g_released.size() == 1u && g_released[0].first == 1u);
+}
+
 TEST_P(KeyedListTest, RemovedItemStaysFindableWhileReferenced) {
     KL_Add(list, 1, Data(11), KL_TAIL);
     void* data = nullptr;
