@@ -529,9 +529,8 @@ uint32_t CopyThread(void* parameters) {
     uint32_t total = 0;
     int32_t count = 0;
     if (list) KL_GetCount(list, &count);
-    // The items in copy order, fetched once before the copy (the list is the worker's alone and keeps them until
-    // it is destroyed). Each fetch by index and each release by id still walks the list from its head, since ids
-    // may repeat and a release must find the one nearest the head: about a second for 20,000 files.
+    // The items in copy order, fetched once before the copy: the list is the worker's alone and keeps them until
+    // it is destroyed.
     std::vector<const FileItem*> items(size_t(count > 0 ? count : 0), nullptr);
     std::vector<const char*> sources(items.size(), nullptr);  // for the reader to read ahead
     for (int32_t i = 0; i < count; ++i) {
