@@ -355,7 +355,10 @@ void WizardRun::Start(const std::string& program) {
     args.push_back(program);
     std::vector<std::string> environment = {"WINEPREFIX=" + prefix_, "SDL_VIDEODRIVER=x11",
                                             "DISPLAY=" + display_->Name(), "SETUP_MSGBOX_ANSWERS=cancel,cancel",
-                                            "SETUP_SCALE=" + std::to_string(scale_)};
+                                            "SETUP_SCALE=" + std::to_string(scale_),
+                                            // SDL writes each event it queues (not the pointer's moves) to standard
+                                            // error, which a test that waited in vain shows.
+                                            "SDL_EVENT_LOGGING=1"};
     environment.insert(environment.end(), environment_.begin(), environment_.end());
     child_ = testsupport::Spawn(args, environment);
     ASSERT_GT(child_.pid, 0) << child_.startError;
@@ -484,8 +487,12 @@ std::string WizardRun::Situation() const {
         std::replace(about.begin(), about.end(), '\n', ' ');
         text += "\n  " + id + (id == window_ ? " (the wizard) " : " ") + about;
     }
-    const std::string errors = testsupport::ReadFile(child_.errPath);
-    if (!errors.empty()) text += "\n[   NOTE   ] its standard error:\n" + errors;
+    // The end of its standard error: the events of the last clicks.
+    std::string errors = testsupport::ReadFile(child_.errPath);
+    size_t start = errors.size(), lines = 0;
+    while (start > 0 && lines <= 60) lines += errors[--start] == '\n';
+    if (lines > 60) errors = errors.substr(start + 1);
+    if (!errors.empty()) text += "\n[   NOTE   ] the end of its standard error:\n" + errors;
     return text + "\n";
 }
 
