@@ -255,8 +255,22 @@ Window* WindowCreate(const char* title, int32_t width, int32_t height, uint32_t 
     return window;
 }
 
+// A window that closes on a press (the language dialog on the second press of a double-click) would take that
+// press's release with it: the window system gives the release to the window that had the press, so once that
+// window is gone SDL never hears of it, thinks the button still held, and drops the next press as no change; the
+// first click in the next window would be lost. Such a window waits for the release, a moment, at most half a second.
+void AwaitRelease(const Window* window) {
+    const uint32_t start = SDL_GetTicks();
+    while (SDL_GetMouseFocus() == window->sdl && SDL_GetMouseState(nullptr, nullptr) != 0 &&
+           SDL_GetTicks() - start < 500) {
+        SDL_Delay(5);
+        DistributeEvents();
+    }
+}
+
 void WindowDestroy(Window* window) {
     if (!window) return;
+    AwaitRelease(window);
     for (size_t i = 0; i < g_windows.size(); ++i) {
         if (g_windows[i] == window) {
             g_windows.erase(g_windows.begin() + static_cast<std::ptrdiff_t>(i));

@@ -985,6 +985,24 @@ TEST_F(WizardProgram, TheFirstClickOnOkCountsWhenever) {
     EXPECT_EQ(lost, 0) << "of " << runs << " clicks on Ok";
 }
 
+// A double-click on a language closes the dialog on its second press; that press's release comes later, here once
+// the pointer has moved off the place where the wizard appears. The wizard's first click counts all the same.
+TEST_F(WizardProgram, TheWizardsFirstClickCountsAfterTheDialogClosedOnAPress) {
+    const Media& media = DemoMedia();
+    ASSERT_FALSE(media.folder.empty());
+    const Layout layout(media, "ENG");
+    Start(media.folder + "/" + media.program);
+    const LanguageDialog dialog = LanguageDialog::Find(3);
+    ASSERT_FALSE(dialog.window.empty()) << testsupport::ReadFile(child_.errPath);
+    testsupport::Capture({"xdotool", "mousemove", "--window", dialog.window, "60", std::to_string(40 + kEnglishRow * 15),
+                          "click", "1", "sleep", "0.06", "mousedown", "1", "mousemove", "0", "0", "sleep", "0.2",
+                          "mouseup", "1"});
+    Screen screen = WaitForWizard(layout.Text(300));
+    if (layout.Header(screen) != kStartHeader) screen = WaitForHeader(layout, kStartHeader, 30, Screen{});
+    ASSERT_EQ(layout.Header(screen), kStartHeader);
+    EXPECT_EQ(layout.Header(Menu(layout, 1, false, screen, kWelcome)), kWelcome) << "the click on Install was lost";
+}
+
 // Folders a Linux program made, named in UTF-8: the tree lists them by their names, and the game goes into the
 // folder chosen there; its uninstall entry and links name the folder as Windows and Wine read it. A name the code
 // page cannot hold is listed too, and the game installs there as well.
