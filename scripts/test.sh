@@ -9,30 +9,17 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 fuzz_seconds=${SETUP_FUZZ_SECONDS:-20}
 
-# Runs a build folder's tests (ctest's timeout per test in seconds). A test that fails is run once more on its own,
-# to tell a failure of the code from one of a loaded machine (the whole-program tests wait for windows and pages on
-# a virtual display): the stage passes only when each failed test then passes, and the log keeps both runs.
-run_tests() {
-  local dir=$1 timeout=$2
-  if (cd "$dir" && ctest -j"$jobs" --output-on-failure --timeout "$timeout"); then
-    return 0
-  fi
-  echo "== failed, run once more on their own:"
-  sed 's/^[0-9]*:/   /' "$dir/Testing/Temporary/LastTestsFailed.log"
-  (cd "$dir" && ctest --rerun-failed --output-on-failure --timeout "$timeout")
-}
-
 echo "== build (build/, Release)"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSETUP_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 echo "== tests"
-run_tests build 300
+(cd build && ctest -j"$jobs" --output-on-failure --timeout 300)
 
 echo "== build with sanitizers (build-asan/)"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSETUP_SANITIZE=ON -DSETUP_BENCH=OFF -DSETUP_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 echo "== tests under sanitizers"
-(export ASAN_OPTIONS=detect_leaks=1 && run_tests build-asan 600)
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest -j"$jobs" --output-on-failure --timeout 600)
 
 if ls tests/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   echo "== fuzz targets (build-fuzz/), ${fuzz_seconds}s each"
