@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "platform/shelllink.h"
 
 namespace {
 
@@ -335,7 +336,9 @@ bool JournalUndo(const JournalSettings& settings, const std::vector<JournalEntry
                     ok = false;
                     break;
                 }
-                if (!RemoveFile(Join(root, entry->name))) ok = false;
+                const std::string link = Join(root, entry->name);
+                // The part file a run killed while it wrote the link leaves beside it.
+                if (!RemoveFile(link) || !RemoveFile(link + plat::kShellLinkPartSuffix)) ok = false;
                 break;
             }
             case JournalKind::Registry:

@@ -19,4 +19,9 @@ struct ShellLinkInfo {
 // written or a part of it is too long for the format.
 bool SaveShellLink(const char* linkPath, const ShellLinkInfo& link);
 
+// Where the layer writes a link first when it writes links itself (not through the system's shell): under the
+// link's name with this added, renamed over the link once whole. A run killed between the two leaves that file
+// beside the link; whoever removes the link removes it too.
+constexpr const char kShellLinkPartSuffix[] = ".part";
+
 }  // namespace plat

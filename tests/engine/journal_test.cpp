@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/engine_fixture.h"
+#include "platform/shelllink.h"
 
 namespace fs = std::filesystem;
 using namespace enginetest;
@@ -227,6 +228,25 @@ TEST_F(JournalTest, OnlyTheInstallationsOwnKeysAreDeleted) {
     const SysHandle theirs = RegOpen("Software\\Theirs");
     EXPECT_TRUE(theirs);
     if (theirs) RegClose(theirs);
+}
+
+// A run killed while it wrote a link leaves the link's part file beside it: undoing the link takes both, and a
+// link written again over such a leftover leaves no part file either. The player's other links stay.
+TEST_F(JournalTest, ALinkAndThePartFileOfAKilledWriteGoTogether) {
+    const std::string desktop = plat::SpecialFolder(plat::Folder::Desktop) + "\\";
+    const std::string link = desktop + "Selvaran.lnk";
+    const std::string part = link + plat::kShellLinkPartSuffix;
+    testsupport::WriteFile(Host(part), "half a link");
+    plat::ShellLinkInfo info;
+    info.target = "C:\\Games\\Selvaran.exe";
+    ASSERT_TRUE(plat::SaveShellLink(link.c_str(), info));
+    EXPECT_FALSE(fs::exists(Host(part))) << "the leftover was not written over";
+    testsupport::WriteFile(Host(part), "half a link");
+    testsupport::WriteFile(Host(desktop + "Mine.lnk"), "the player's");
+    EXPECT_TRUE(JournalUndo(Settings(), {{JournalKind::DesktopLink, "Selvaran.lnk"}}, {}));
+    EXPECT_FALSE(fs::exists(Host(link)));
+    EXPECT_FALSE(fs::exists(Host(part)));
+    EXPECT_TRUE(fs::exists(Host(desktop + "Mine.lnk")));
 }
 
 }  // namespace

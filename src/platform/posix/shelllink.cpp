@@ -135,11 +135,12 @@ bool FitsCountedString(const char* text) {
     return !text || strlen(text) <= 0xFFFF;
 }
 
-// Writes the bytes under a temporary name in the same folder and renames it over the link, so that a reader never
-// sees half a link.
+// Writes the bytes under the link's part name in the same folder and renames that over the link, so that a reader
+// never sees half a link. The part name is fixed (one setup runs at a time), so that the journal's removal of the
+// link finds what a killed run left; a part file left by one is written over.
 bool WriteWhole(const std::string& host, const std::string& bytes) {
-    std::string temporary = host + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
+    const std::string temporary = host + kShellLinkPartSuffix;
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = true;
     size_t done = 0;
