@@ -233,6 +233,9 @@ TEST_F(JournalTest, OnlyTheInstallationsOwnKeysAreDeleted) {
 // A run killed while it wrote a link leaves the link's part file beside it: undoing the link takes both, and a
 // link written again over such a leftover leaves no part file either. The player's other links stay.
 TEST_F(JournalTest, ALinkAndThePartFileOfAKilledWriteGoTogether) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the system's shell writes the links there, with no part file of ours";
+#endif
     const std::string desktop = plat::SpecialFolder(plat::Folder::Desktop) + "\\";
     const std::string link = desktop + "Selvaran.lnk";
     const std::string part = link + plat::kShellLinkPartSuffix;
