@@ -44,6 +44,10 @@ class WizardProgram : public WizardRun {
     Screen StartIn(const Media& media, int32_t row, const Layout& layout) {
         Start(media.folder + "/" + media.program);
         ChooseLanguage(row);
+        return WaitForStartPage(layout);
+    }
+    // The wizard's window and its start page, once chosen in the language dialog.
+    Screen WaitForStartPage(const Layout& layout) {
         Screen screen = WaitForWizard(layout.Text(300));
         // A window still being drawn can hold still for a moment: the start page is the one with its header.
         if (layout.Header(screen) != kStartHeader) screen = WaitForHeader(layout, kStartHeader, 30, Screen{});
@@ -994,11 +998,10 @@ TEST_F(WizardProgram, TheWizardsFirstClickCountsAfterTheDialogClosedOnAPress) {
     Start(media.folder + "/" + media.program);
     const LanguageDialog dialog = LanguageDialog::Find(3);
     ASSERT_FALSE(dialog.window.empty()) << testsupport::ReadFile(child_.errPath);
-    testsupport::Capture({"xdotool", "mousemove", "--window", dialog.window, "60", std::to_string(40 + kEnglishRow * 15),
-                          "click", "1", "sleep", "0.06", "mousedown", "1", "mousemove", "0", "0", "sleep", "0.2",
-                          "mouseup", "1"});
-    Screen screen = WaitForWizard(layout.Text(300));
-    if (layout.Header(screen) != kStartHeader) screen = WaitForHeader(layout, kStartHeader, 30, Screen{});
+    testsupport::Capture(Joined(Joined({"xdotool", "mousemove", "--window", dialog.window}, dialog.Row(kEnglishRow)),
+                                {"click", "1", "sleep", "0.06", "mousedown", "1", "mousemove", "0", "0", "sleep", "0.2",
+                                 "mouseup", "1"}));
+    const Screen screen = WaitForStartPage(layout);
     ASSERT_EQ(layout.Header(screen), kStartHeader);
     EXPECT_EQ(layout.Header(Menu(layout, 1, false, screen, kWelcome)), kWelcome) << "the click on Install was lost";
 }
