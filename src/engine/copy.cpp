@@ -366,6 +366,8 @@ class BlockWriter {
                 failed_ = true;
                 return false;
             }
+            // Room for the whole file at once: its blocks lie together, and each write has less to do.
+            if (slot.fileSize > INST_COPY_BLOCK) plat::FileReserve(file_, slot.fileSize);
         }
         if (slot.length > 0) {
             if (FileWrite(file_, slot.data, slot.length) != SYS_OK) {

@@ -88,6 +88,9 @@ Handle FileOpen(const char* winPath, OpenMode mode, bool sequential = false);
 int64_t FileRead(Handle file, void* buffer, uint32_t count);
 // True when every byte was written.
 bool FileWrite(Handle file, const void* buffer, uint32_t count);
+// Asks for room for `bytes` bytes of the file at once, its size left as it is: a file about to be written whole
+// then lies in few pieces, and each write does less. Only a hint: nothing happens where the system cannot.
+void FileReserve(Handle file, uint64_t bytes);
 // Origin 0 start, 1 current, 2 end. New position, or -1 on failure.
 int64_t FileSeek(Handle file, int64_t offset, int origin);
 int64_t FileSize(Handle file);  // -1 on failure

@@ -60,6 +60,28 @@ TEST(PlatformFiles, WritesReadsSeeksAndSizesAFile) {
     EXPECT_EQ(plat::FileRead(0, buffer, 1), -1);
 }
 
+// Room asked for ahead leaves the size at what was written: a copy cut short shows by its size, which an
+// interrupted installation's recovery compares.
+TEST(PlatformFiles, RoomReservedAheadLeavesTheSizeAtWhatWasWritten) {
+    Folder folder;
+    const std::string path = folder / "Big.bin";
+    const plat::Handle out = plat::FileOpen(path.c_str(), plat::OpenMode::Create);
+    ASSERT_NE(out, plat::kNoHandle);
+    ASSERT_TRUE(plat::FileWrite(out, "abc", 3));
+    plat::FileReserve(out, 1u << 20);
+    EXPECT_EQ(plat::FileSize(out), 3);
+    ASSERT_TRUE(plat::FileWrite(out, "defg", 4));
+    EXPECT_EQ(plat::FileSize(out), 7);
+    plat::FileReserve(0, 1u << 20);  // no file: nothing happens
+    EXPECT_TRUE(plat::FileClose(out));
+    EXPECT_EQ(testsupport::ReadFile(folder.host + "/Big.bin"), "abcdefg");
+#ifdef __linux__
+    struct stat info;
+    ASSERT_EQ(stat((folder.host + "/Big.bin").c_str(), &info), 0);
+    EXPECT_GE(uint64_t(info.st_blocks) * 512, 1u << 20) << "the room was not reserved";
+#endif
+}
+
 #ifdef _WIN32
 // Windows keeps its devices under reserved names in every folder: one is no data file either.
 TEST(PlatformFiles, RefusesADeviceUnderAFileName) {

@@ -187,6 +187,17 @@ bool FileWrite(Handle handle, const void* buffer, uint32_t count) {
     return WriteAll(file->fd, buffer, count);
 }
 
+void FileReserve(Handle handle, uint64_t bytes) {
+#ifdef __linux__
+    const auto file = Files().Get(handle);
+    // Beyond the end, which stays where it is: a run cut short leaves a file whose size says how much it holds.
+    if (file && bytes > 0 && bytes <= uint64_t(INT64_MAX)) fallocate(file->fd, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes));
+#else
+    (void)handle;
+    (void)bytes;
+#endif
+}
+
 int64_t FileSeek(Handle handle, int64_t offset, int origin) {
     const auto file = Files().Get(handle);
     if (!file) return -1;

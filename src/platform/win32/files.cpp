@@ -123,6 +123,15 @@ bool FileWrite(Handle handle, const void* buffer, uint32_t count) {
     return true;
 }
 
+void FileReserve(Handle handle, uint64_t bytes) {
+    const auto file = Files().Get(handle);
+    if (!file || bytes == 0 || bytes > uint64_t(INT64_MAX)) return;
+    // The allocation size, not the end of file: a run cut short leaves a file whose size says how much it holds.
+    FILE_ALLOCATION_INFO room = {};
+    room.AllocationSize.QuadPart = int64_t(bytes);
+    SetFileInformationByHandle(file->handle, FileAllocationInfo, &room, sizeof room);
+}
+
 int64_t FileSeek(Handle handle, int64_t offset, int origin) {
     const auto file = Files().Get(handle);
     if (!file || origin < 0 || origin > 2) return -1;
