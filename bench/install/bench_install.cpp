@@ -8,12 +8,15 @@
 // Each is measured three ways, side by side: as shipped (every file checked against the manifest checksums.sha256
 // while it is copied, the installation journal kept), on the same media with a setup.cbf without the manifest (no
 // check), and as shipped without the journal (SETUP_BENCH_NO_JOURNAL for the setup).
+// With SETUP_BENCH_INSTALL_BEFORE naming another build's setup program, that program installs the media without the
+// manifest as a fourth kind of the whole-program runs, for a side-by-side comparison with an earlier version.
 // Usage: bench_install   (SETUP_BENCH_INSTALL_RUNS runs of each kind, default 3, the fastest kept). Needs Xvfb,
 // xdotool and ImageMagick. It runs as one case of the test support's main, which gives it a scratch prefix, and is
 // not one of the tests: it asserts no timing, it reports.
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -211,26 +214,34 @@ class InstallSpeed : public e2e::WizardRun {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const auto start = std::chrono::steady_clock::now();
         Click(e2e::kNextX, e2e::kNextY);
+        // A grab costs a process of ImageMagick's, and takes a good part of a second: four a second, on a thread of
+        // their own, show the frames without slowing the copy much, and the hive is looked at every 10 ms for the
+        // end meanwhile.
+        std::atomic<bool> ended{false};
         auto lastChange = start;
-        e2e::Screen last = screen;
-        // A grab costs a process of ImageMagick's: four a second show the frames without slowing the copy much.
-        // The hive is looked at every 10 ms for the end.
-        auto nextGrab = start;
-        while (HiveKey(kUninstallKey).empty() && Since(start) < 600) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (std::chrono::steady_clock::now() < nextGrab) continue;
-            nextGrab = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-            e2e::Screen now = Grab();
-            ++run.grabs;
-            if (!now.Empty() && !(now == last)) {
-                ++run.changes;
-                run.longestStill = std::max(run.longestStill, Since(lastChange));
-                lastChange = std::chrono::steady_clock::now();
-                last = std::move(now);
+        std::thread grabber([&] {
+            e2e::Screen last = screen;
+            while (!ended.load()) {
+                const auto nextGrab = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+                e2e::Screen now = Grab();
+                if (ended.load()) break;
+                ++run.grabs;
+                if (!now.Empty() && !(now == last)) {
+                    ++run.changes;
+                    run.longestStill = std::max(run.longestStill, Since(lastChange));
+                    lastChange = std::chrono::steady_clock::now();
+                    last = std::move(now);
+                }
+                std::this_thread::sleep_until(nextGrab);
             }
-        }
-        run.seconds = Since(start);
-        run.longestStill = std::max(run.longestStill, Since(lastChange));
+        });
+        while (HiveKey(kUninstallKey).empty() && Since(start) < 600)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const auto end = std::chrono::steady_clock::now();
+        run.seconds = std::chrono::duration<double>(end - start).count();
+        ended.store(true);
+        grabber.join();
+        run.longestStill = std::max(run.longestStill, std::chrono::duration<double>(end - lastChange).count());
         WaitForHeader(layout, kFinishedExtra);
         testsupport::Finish(child_, 1);
         child_ = testsupport::Child{};
@@ -292,13 +303,24 @@ TEST_F(InstallSpeed, TheWizardCopiesAsFastAsTheWorker) {
             workerCpu[k] = workerCpu[k] == 0 ? cpu : std::min(workerCpu[k], cpu);
         }
 
-    WholeRun best[kKinds];
+    // Another build's setup (SETUP_BENCH_INSTALL_BEFORE), taking its turn on the media without the manifest.
+    const char* before = std::getenv("SETUP_BENCH_INSTALL_BEFORE");
+    std::string beforeMedia;
+    if (before) {
+        beforeMedia = scratch + "/media-before";
+        fs::copy(unchecked, beforeMedia, fs::copy_options::recursive);
+        fs::copy_file(before, beforeMedia + "/setup", fs::copy_options::overwrite_existing);
+    }
+    const int wholeKinds = before ? kKinds + 1 : kKinds;
+    WholeRun best[kKinds + 1];
     for (int i = 0; i < runs; ++i)
-        for (int k = 0; k < kKinds; ++k) {
-            const e2e::Layout layout(e2e::Media{kinds[k].media, payload}, "ENG");
-            const WholeRun run = Install(e2e::Media{kinds[k].media, payload}, layout, kinds[k].journaled);
+        for (int k = 0; k < wholeKinds; ++k) {
+            const std::string& folder = k < kKinds ? kinds[k].media : beforeMedia;
+            const char* name = k < kKinds ? kinds[k].name : "the other build's setup, without checking";
+            const e2e::Layout layout(e2e::Media{folder, payload}, "ENG");
+            const WholeRun run = Install(e2e::Media{folder, payload}, layout, k < kKinds ? kinds[k].journaled : true);
             ASSERT_GT(run.seconds, 0);
-            std::printf("  run %d, %s: %.2f s, %d of %d grabs changed, longest still %.0f ms\n", i + 1, kinds[k].name,
+            std::printf("  run %d, %s: %.2f s, %d of %d grabs changed, longest still %.0f ms\n", i + 1, name,
                         run.seconds, run.changes, run.grabs, run.longestStill * 1000);
             if (best[k].seconds == 0 || run.seconds < best[k].seconds) best[k] = run;
         }
@@ -324,4 +346,9 @@ TEST_F(InstallSpeed, TheWizardCopiesAsFastAsTheWorker) {
                 workerCpu[0] - workerCpu[1], workerCpu[1] / workerCpu[0]);
     std::printf("installation journal: copy worker %+.1f %%, whole program %+.1f %% (goal at most +5 %%)\n",
                 (worker[0] / worker[2] - 1) * 100, (best[0].seconds / best[2].seconds - 1) * 100);
+    if (before)
+        std::printf("the other build's setup (%s): whole program %.2f s; this build as shipped %.2f x as fast, "
+                    "without checking %.2f x\n",
+                    before, best[kKinds].seconds, best[kKinds].seconds / best[0].seconds,
+                    best[kKinds].seconds / best[1].seconds);
 }
