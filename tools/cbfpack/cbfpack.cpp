@@ -421,6 +421,7 @@ class ChunkPipeline {
         if (threads_.empty()) return Prepare(options_, index, files_[index], out, error);
         Member& m = members_[index];
         std::unique_lock lock(mutex_);
+        taking_ = index;
         progress_.wait(lock, [&] { return m.state == Member::Read || m.state == Member::Failed; });
         if (m.state == Member::Failed) {
             *error = "cannot read '" + files_[index].path.string() + "'";
@@ -484,6 +485,7 @@ class ChunkPipeline {
     static constexpr uint64_t kMinBudget = 64ull << 20;
     static constexpr uint64_t kBudgetPerJob = 32ull << 20;
     static constexpr size_t kSpareUnits = 64;
+    static constexpr size_t kJoinBatch = 8;
 
     // One chunk being coded or coded.
     struct Unit {
@@ -563,7 +565,7 @@ class ChunkPipeline {
             Member& m = members_[i];
             m.state = ok ? Member::Read : Member::Failed;
             Reopen(i);
-            progress_.notify_one();
+            if (i == taking_) progress_.notify_one();
             if (!ok) return;
         }
     }
@@ -625,7 +627,9 @@ class ChunkPipeline {
             }
         }
         Reopen(i);
-        if (moved) progress_.notify_one();
+        // Only the member being taken is waited for (the others' chunks are found when their turn comes), and its
+        // chunks are joined a few at a time: woken for each one, the joining thread took turns with the coders.
+        if (moved && i == taking_ && (m.ordered.size() >= kJoinBatch || m.Complete())) progress_.notify_one();
     }
 
     // Drops the chunks coded ahead and hands out the next one from where the chunks in order end.
@@ -647,6 +651,7 @@ class ChunkPipeline {
     std::set<size_t> open_;
     std::vector<UnitPtr> spare_;
     uint64_t held_ = 0;  // bytes read and not yet taken
+    size_t taking_ = 0;  // the member Take waits for
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
